@@ -1,0 +1,366 @@
+#include "support/selfplay/Quests.h"
+
+#include "engine/core/StringUtil.h"
+#include "game/covenants/Covenant.h"
+#include "game/definitions/MonsterArchetype.h"
+#include "game/definitions/MonsterType.h"
+#include "game/entities/Actor.h"
+#include "game/quests/Quest.h"
+#include "game/quests/QuestDefinition.h"
+#include "game/world/World.h"
+#include "support/selfplay/Bot.h"
+#include "ui/widgets/UIList.h"
+#include "ui/widgets/UIWidget.h"
+
+#include <cstdlib>
+
+namespace selfplay {
+
+Quests::Quests(Bot& bot) : Part(bot) {}
+
+int Quests::questsToGoAfter() const
+{
+    int count = 0;
+    for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
+        const Quest* quest = player()->getQuest(slot);
+        count += quest && quest->isInUse() && !setAside(quest->id) ? 1 : 0;
+    }
+    return count;
+}
+
+bool Quests::setAside(int id) const
+{
+    const auto aside = m_setAside.find(id);
+    return aside != m_setAside.end() && aside->second > frame();
+}
+
+int Quests::targetMonsterLevel(Quest& quest)
+{
+    const int level = quest.getTargetLevel();
+    World& world = World::get();
+    return level > 0 && level < world.getLevelCount() ? world.getLevelMonsterLevel(level) : -1;
+}
+
+bool Quests::zoneBound(const Quest& quest)
+{
+    return quest.countsKillsOnTargetLevelOnly() || isRescue(quest);
+}
+
+bool Quests::isRescue(const Quest& quest)
+{
+    return quest.type == toIndex(QuestType::RescueNpc) || quest.type == toIndex(QuestType::Kidnapping);
+}
+
+std::array<int, 4> Quests::holdings() const
+{
+    return {player()->getStat(kMoney), player()->getStat(toIndex(CharacterStat::Level)),
+            player()->getStat(toIndex(CharacterStat::Xp)), m_ctx.countPlaces(kMain, true)};
+}
+
+int Quests::solverOf(const Quest& quest) const
+{
+    const NpcType kind = quest.definition ? quest.definition->returnNpcType : NpcType::None;
+    if (kind == NpcType::OneShot || quest.type == toIndex(QuestType::MonsterQuest)) {
+        const Entity* own = quest.getQuestEntity();
+        return own ? own->getEntityNumber() : -1;
+    }
+    const auto known = m_givers.find(quest.id);
+    const auto* giver =
+        known == m_givers.end() ? nullptr : dynamic_cast<const Actor*>(Game::get().getEntity(known->second));
+    // Its own giver while it lives; else another of its kind takes it.
+    if (giver && giver->isAlive() && giver->getNpcType() == toIndex(kind)) {
+        return giver->getEntityNumber();
+    }
+    const int near = nearest(
+        [&](Entity* e) {
+            auto* actor = dynamic_cast<Actor*>(e);
+            return actor && actor->isAlive() && actor->getNpcType() == toIndex(kind) &&
+                   !player()->isEnemyOf(actor);
+        },
+        1.0e9f, false);
+    if (near >= 0 || kind == NpcType::None) {
+        return near;
+    }
+    // None on this level: one in another, the town's first.
+    int found = -1;
+    for (int i = 0; i < Game::kMaxEntities; ++i) {
+        const auto* actor = dynamic_cast<const Actor*>(Game::get().getEntity(i));
+        if (actor && actor->isAlive() && actor->getNpcType() == toIndex(kind) &&
+            !player()->isEnemyOf(actor) && (found < 0 || actor->getPosition().zone == 0)) {
+            found = i;
+            if (actor->getPosition().zone == 0) {
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+bool Quests::solveQuest()
+{
+    const Quest* done = nullptr;
+    int giver = -1;
+    // One whose giver is dead or not yet come waits for another of its
+    // kind: the next done quest is handed in meanwhile.
+    for (int slot = 0; slot < Player::kQuestSlots && !done; ++slot) {
+        const Quest* quest = player()->getQuest(slot);
+        if (quest && quest->isInUse() && quest->isComplete() && !m_unsolvable.contains(quest->id)) {
+            const int solver = solverOf(*quest);
+            const auto* actor = dynamic_cast<const Actor*>(Game::get().getEntity(solver));
+            if (actor && actor->isAlive()) {
+                giver = solver;
+                done = quest;
+            }
+        }
+    }
+    if (!done) {
+        return false;
+    }
+    auto* npc = dynamic_cast<Actor*>(Game::get().getEntity(giver));
+    if (!npc || npc->getPosition().zone != player()->getPosition().zone || !canTalk(*npc)) {
+        // Another level's giver waits until the player is back there, one
+        // turned to stone until it is cured.
+        return false;
+    }
+    if (m_solvingId != done->id) {
+        m_solvingId = done->id;
+        m_solveUntil = frame() + kFramesPerMinute;
+        trace(formatString("goes to solve quest %d", done->id).c_str());
+    }
+    if (frame() > m_solveUntil) {
+        // Another try after two game minutes.
+        trace("cannot solve its quest yet");
+        m_solveUntil = frame() + 3 * kFramesPerMinute;
+        m_solveRestAt = frame() + 2 * kFramesPerMinute;
+        groundClick();
+        return false;
+    }
+    if (frame() < m_solveRestAt) {
+        return false;
+    }
+    if (m_solveAsked >= 0) {
+        return true; // the answer comes with the next states
+    }
+    if (menuShown("SolveQuest")) {
+        if (!clickWidget(shownWidget("SolveQuest::CompleteQuest"))) {
+            fault() << "the solve window has no CompleteQuest button";
+            m_unsolvable.insert(done->id);
+            return false;
+        }
+        m_solveAsked = done->id;
+        m_solveAskedAt = frame();
+        m_solveAskedTutorial = getQuestTypeName(done->type).starts_with("Tutorial");
+        m_rewardBefore = holdings();
+        trace(formatString("solves a quest (%d xp, %d money promised)", done->xpReward, done->moneyReward)
+                  .c_str());
+        return true;
+    }
+    if (!mirrorOf(giver) || distance(npc->getPosition(), player()->getPosition()) > 400.0f) {
+        // Out of sight across the level: walked up to first.
+        m_bot.walker.walkTo(npc->getPosition());
+        return true;
+    }
+    if (mirror()->getTarget(false) != mirrorOf(giver) || mirror()->action == PlayerClient::kActionNone) {
+        mirror()->selectEntity(mirrorOf(giver));
+    }
+    return true;
+}
+
+int Quests::questRank(int id) const
+{
+    const Quest* quest = Game::get().getQuest(id);
+    if (!quest || !quest->isInUse() || player()->hasQuest(id)) {
+        return 0;
+    }
+    switch (static_cast<QuestType>(quest->type)) {
+    case QuestType::Recruit: {
+        // Its recruit is taken in as it is handed in: a full covenant
+        // could never hand it in, and it would hold a slot for good.
+        const Covenant* own = player()->getCovenant();
+        return own && own->canTakeRecruit() ? 3 : 0;
+    }
+    case QuestType::TutorialEquipWeapon:
+    case QuestType::TutorialGetQuest:
+    case QuestType::KillMonsters:
+    case QuestType::KillMonsterGroup:
+        return 3;
+    case QuestType::UniqueMonsterSpotted:
+    case QuestType::ClearLevel:
+    case QuestType::ScoutLocation:
+    case QuestType::BossKnight:
+    // One monster or a number of them killed elsewhere, as the story's
+    // own quests ask too.
+    case QuestType::Assassin:
+    case QuestType::MonsterScout:
+    case QuestType::Uprising:
+    case QuestType::StoryKillTurenScout:
+    case QuestType::StoryTurenArmy:
+    case QuestType::StoryKillShankarPartner:
+    case QuestType::StoryKillCiglioGuard:
+    case QuestType::StoryCiglioHorde:
+    case QuestType::StoryKillDraaienMage:
+    case QuestType::StoryDraaienArmy:
+    case QuestType::WarAgainstBarbarians:
+    // A captive freed through its window once no foe stands near it.
+    case QuestType::RescueNpc:
+    case QuestType::Kidnapping:
+    // Things found on a level, picked up.
+    case QuestType::LevelQuestItem:
+    case QuestType::ArmorsmithLevelQuestItem:
+    case QuestType::WeaponsmithLevelQuestItem:
+        return 2;
+    // What a kind of monster lets fall, when its kind carries any: the
+    // cure of a poisoned or petrified townsperson too.
+    case QuestType::MonsterQuestItem:
+    case QuestType::DeadlyPoison:
+    case QuestType::Petrify:
+    case QuestType::ArmorsmithMonsterQuestItem:
+    case QuestType::WeaponsmithMonsterQuestItem: {
+        const MonsterType* prey = quest->getMonsterType(0);
+        return prey && prey->archetype && prey->archetype->questItem ? 2 : 0;
+    }
+    // Hot bar keys and a tour of the house's objects are not among the
+    // player's doings.
+    case QuestType::TutorialUseSlot:
+    case QuestType::TutorialInvestigateHouse:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+void Quests::takeQuest(Actor& npc)
+{
+    if (!menuShown("GetQuest")) {
+        // A vendor's window holds its quests behind a button, there
+        // while it has any to give.
+        if (menuShown("VendorMenuWithQuests") && clickWidget(shownWidget("VendorMenuWithQuests::Quests"))) {
+            return;
+        }
+        if (menuShown("VendorMenu") || menuShown("VendorMenuWithQuests")) {
+            m_bot.trade.nextErrand();
+            return;
+        }
+        if (mirror()->getTarget(false) != mirrorOf(npc.getEntityNumber()) ||
+            mirror()->action == PlayerClient::kActionNone) {
+            mirror()->selectEntity(mirrorOf(npc.getEntityNumber()));
+        }
+        return;
+    }
+    auto* list = dynamic_cast<UIList*>(shownWidget("GetQuest::Quests"));
+    if (!list || list->getItems().empty()) {
+        m_bot.trade.nextErrand();
+        return;
+    }
+    if (m_questStage == 0) {
+        // A click on the row of the quest it can best finish selects it.
+        int row = 0;
+        int best = -1;
+        const std::vector<ListEntry>& rows = list->getItems();
+        std::string offered;
+        for (size_t i = 0; i < rows.size() && static_cast<int>(i) < list->getVisibleRows(); ++i) {
+            const int rank = questRank(std::atoi(rows[i].value.c_str()));
+            if (Quest* quest = Game::get().getQuest(std::atoi(rows[i].value.c_str()))) {
+                offered += formatString(" %d (type %d, rank %d, monsters %d)", quest->id, quest->type, rank,
+                                        targetMonsterLevel(*quest));
+            }
+            if (rank > best) {
+                best = rank;
+                row = static_cast<int>(i);
+            }
+        }
+        trace(("is offered" + offered).c_str());
+        if (best <= 0 || (best < 2 && questsToGoAfter() > 0) ||
+            player()->countQuests() >= Player::kQuestSlots) {
+            m_bot.trade.nextErrand();
+            return;
+        }
+        const Vec2 at = list->getScreenPosition();
+        const int x = static_cast<int>(at.x + 8.0f);
+        const int y = static_cast<int>(at.y + (static_cast<float>(row) + 0.5f) *
+                                                  static_cast<float>(list->getItemHeight()));
+        list->handleMouseButton(0, true, x, y);
+        list->handleMouseButton(0, false, x, y);
+        m_questStage = 1;
+        return;
+    }
+    m_questStage = 0;
+    const int before = player()->countQuests();
+    if (!clickWidget(shownWidget("GetQuest::Accept"))) {
+        fault() << "the quest window has no Accept button";
+    }
+    m_questsBefore = before;
+    m_questAskedAt = frame();
+    m_askedGiver = npc.getEntityNumber();
+    trace("accepts a quest");
+    // The same giver again for its next quest (the window closes with
+    // the accept), three at most.
+    if (++m_acceptsHere >= 3) {
+        m_acceptsHere = 0;
+        m_bot.trade.nextErrand();
+    } else {
+        groundClick();
+    }
+}
+
+bool Quests::canTalk(const Actor& npc)
+{
+    return npc.getStat(toIndex(CharacterStat::Movement)) > 0;
+}
+
+void Quests::noteDeathOnTheWay(int pursued)
+{
+    if (pursued >= 0 && ++m_questDeaths[pursued] >= 2) {
+        m_setAside[pursued] = frame() + 20 * kFramesPerMinute;
+        m_questDeaths.erase(pursued);
+        trace(formatString("sets quest %d aside after its deaths on the way", pursued).c_str());
+    }
+}
+
+void Quests::forgetDropped()
+{
+    std::erase_if(m_unsolvable, [&](int id) { return !player()->hasQuest(id); });
+    std::erase_if(m_setAside, [&](const auto& aside) { return !player()->hasQuest(aside.first); });
+    std::erase_if(m_questDeaths, [&](const auto& deaths) { return !player()->hasQuest(deaths.first); });
+    std::erase_if(m_givers, [&](const auto& known) { return !player()->hasQuest(known.first); });
+}
+
+void Quests::countAccepted(Figures& figures)
+{
+    if (m_questAskedAt >= 0 && frame() - m_questAskedAt >= 2) {
+        figures.questsAccepted += player()->countQuests() > m_questsBefore ? 1 : 0;
+        m_questAskedAt = -1;
+        for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
+            const Quest* quest = player()->getQuest(slot);
+            if (quest && quest->isInUse() && !m_givers.contains(quest->id)) {
+                trace(formatString("holds quest %d of type %d, target level %d, goal %d", quest->id,
+                                   quest->type, quest->targetLevel, quest->goal)
+                          .c_str());
+                m_givers[quest->id] = m_askedGiver;
+            }
+        }
+    }
+}
+
+void Quests::countSolved(Figures& figures)
+{
+    if (m_solveAsked >= 0 && frame() - m_solveAskedAt >= 20) {
+        if (!player()->hasQuest(m_solveAsked)) {
+            ++figures.questsSolved;
+            figures.questsBeyondTutorial += m_solveAskedTutorial ? 0 : 1;
+            m_bot.tally.noteProgress();
+            const std::array<int, 4> now = holdings();
+            bool rewarded = false;
+            for (size_t i = 0; i < now.size(); ++i) {
+                rewarded = rewarded || now[i] > m_rewardBefore[i];
+            }
+            figures.questsRewarded += rewarded ? 1 : 0;
+        } else {
+            m_unsolvable.insert(m_solveAsked);
+        }
+        m_solveAsked = -1;
+        groundClick();
+    }
+}
+
+} // namespace selfplay
