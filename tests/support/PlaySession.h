@@ -13,6 +13,7 @@
 #include "support/ClientWaits.h"
 #include "support/WindowedGame.h"
 #include "ui/UISystem.h"
+#include "ui/maps/MiniMap.h"
 #include "ui/menus/UIMenu.h"
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UIWidget.h"
@@ -32,10 +33,14 @@ inline float distance(const ZonePosition& a, const ZonePosition& b)
     return std::hypot(p.x - b.x, p.y - b.y);
 }
 
-// A point under a window's widget (a click there goes to the window);
-// whole-screen layers such as the help box are left out.
+// A point under a window's widget or the mini-map (a click there goes to
+// them, not to the world); whole-screen layers such as the help box are
+// left out.
 inline bool underAWindow(float x, float y)
 {
+    if (MiniMap::instance() && MiniMap::instance()->covers(static_cast<int>(x), static_cast<int>(y))) {
+        return true;
+    }
     for (const auto& menu : UISystem::get().getMenus()) {
         // Pages of a window count with the window.
         if (!menu->isActive() || menu->isSubMenu()) {
