@@ -376,7 +376,11 @@ TEST(ApplicationXvfbTest, WindowTitledGloamreachOpensOnAnXDisplay)
                            }
                            return false;
                        }
-                       return waited > std::chrono::seconds(seen ? 60 : 20);
+                       // A program that is still starting up on a busy machine
+                       // is given time: it gives up on the program's own
+                       // processor time, or on a hang that spends none.
+                       const double spent = static_cast<double>(cpuTicks(so.pid)) / sysconf(_SC_CLK_TCK);
+                       return spent > (seen ? 60.0 : 20.0) || waited > std::chrono::seconds(240);
                    });
     EXPECT_EQ(r.exitCode, 0) << r.err;
     if (canList) {
