@@ -14,6 +14,9 @@
 #include "support/TestSupport.h"
 #include "support/WaveCapture.h"
 #include "support/XvfbDisplay.h"
+#include "ui/UIDrawing.h"
+#include "ui/UISystem.h"
+#include "ui/widgets/UIHelp.h"
 
 #include <gtest/gtest.h>
 
@@ -303,4 +306,22 @@ inline float shareShowingThrough(const Picture& bare, const Picture& shown, floa
     }
     std::nth_element(shares.begin(), shares.begin() + static_cast<long>(shares.size() / 2), shares.end());
     return shares[shares.size() / 2];
+}
+
+// shareShowingThrough over the hover box the help widget draws for `tip`.
+inline float shareShowingThrough(const Picture& bare, const Picture& shown, const UITooltip& tip,
+                                 size_t& samples)
+{
+    UISystem& ui = UISystem::get();
+    auto* help = dynamic_cast<UIHelp*>(ui.findWidget("Help::Help"));
+    if (!help) {
+        ADD_FAILURE() << "no help widget";
+        samples = 0;
+        return 0.0f;
+    }
+    std::string text = tip.text;
+    unescapeNewlines(text);
+    const ResourceHandle& font = help->getFont().isValid() ? help->getFont() : ui.getDefaultFont();
+    const HelpBox box = help->placeBox(ui.getDrawing()->layoutText(font, text), tip.position, tip.size);
+    return shareShowingThrough(bare, shown, box.position.x, box.position.y, box.size.x, samples);
 }

@@ -97,20 +97,14 @@ TEST(UISystemXvfbTest, TheMainMenuTheOptionsAndBack)
         owned->parseBlock(block);
         owned->setMenu(main);
         UIWidget* tipped = main->addWidget(std::move(owned));
-        auto* help = dynamic_cast<UIHelp*>(ui.findWidget("Help::Help"));
-        ASSERT_NE(help, nullptr);
         window.moveTo(2, 2);
         const Picture bare = window.stillShot(0, 0);
         window.moveTo(320, 150);
         UITooltip tip;
         ASSERT_TRUE(ui.getTooltip(tip) && tip.text == "Over the title");
         const Picture shown = window.stillShot(0, 0);
-        const ResourceHandle& font = help->getFont().isValid() ? help->getFont() : ui.getDefaultFont();
-        const HelpBox box =
-            help->placeBox(ui.getDrawing()->layoutText(font, tip.text), tip.position, tip.size);
         size_t samples = 0;
-        const float middle =
-            shareShowingThrough(bare, shown, box.position.x, box.position.y, box.size.x, samples);
+        const float middle = shareShowingThrough(bare, shown, tip, samples);
         ASSERT_GT(samples, 40u) << "the ground under the box is too dark to tell";
         EXPECT_GT(middle, 0.15f) << "the backdrop hides what lies under it";
         EXPECT_LT(middle, 0.4f) << "the backdrop is too faint";

@@ -802,15 +802,8 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
             return ui.getTooltip(tip) && Client::get().getHoverEntity() == chest;
         })) << "the stash is not under the mouse";
         const Picture shown = window.stillShot();
-        auto* help = dynamic_cast<UIHelp*>(ui.findWidget("Help::Help"));
-        ASSERT_NE(help, nullptr);
-        std::string text = tip.text;
-        unescapeNewlines(text);
-        const ResourceHandle& font = help->getFont().isValid() ? help->getFont() : ui.getDefaultFont();
-        const HelpBox box = help->placeBox(ui.getDrawing()->layoutText(font, text), tip.position, tip.size);
         size_t samples = 0;
-        const float middle =
-            shareShowingThrough(bare, shown, box.position.x, box.position.y, box.size.x, samples);
+        const float middle = shareShowingThrough(bare, shown, tip, samples);
         ASSERT_GT(samples, 40u) << "the ground under the box is too dark to tell";
         EXPECT_GT(middle, 0.15f) << "the backdrop hides what lies under it";
         EXPECT_LT(middle, 0.4f) << "the hover box has no backdrop";
