@@ -335,6 +335,14 @@ TEST_F(PlayerCovenantWorld, ARaidsLastBlowOnALifeStoneNamesAndRewardsTheRaider)
         EXPECT_TRUE(said(c.raider->getDisplayName() + "^c145 destroys ")) << received.size() << " lines";
         EXPECT_TRUE(said("(gains " + std::to_string(gain) + " influence)"));
         EXPECT_FALSE(said("destroyed by monsters"));
+        // The stone fell from 1 point left, unannounced: a fallen covenant's
+        // stone warns of nothing after the line that names its fall.
+        const auto fall = std::find_if(received.begin(), received.end(), [](const std::string& l) {
+            return l.find(" destroys ") != std::string::npos;
+        });
+        EXPECT_TRUE(std::none_of(fall, received.end(), [](const std::string& l) {
+            return l.find("covenant's life stone is") != std::string::npos;
+        })) << "a warning for a stone already fallen";
         if (c.raider == own) {
             EXPECT_TRUE(said("Reward chest (lvl "));
             int chests = 0;

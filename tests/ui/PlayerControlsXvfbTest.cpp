@@ -647,6 +647,27 @@ float redFill(const Picture& shot, const UIWidget& bar)
     return static_cast<float>(red) / static_cast<float>(width);
 }
 
+// The yellow bar over a person of no covenant: its longest row of yellow
+// over the person's pick box, as a share of the bar's 40 units at the
+// view's zoom; 0 when none is drawn.
+float overheadYellowFill(const Picture& shot, const EntityClient& person)
+{
+    const ScreenRect box = Client::get().getEntityScreenRect(person);
+    const float zoom = Client::get().getViewParameters().zoom;
+    const float width = 40.0f / (zoom > 0.0f ? zoom : 1.0f);
+    int longest = 0;
+    for (int y = static_cast<int>(box.top - 60.0f); y < static_cast<int>(box.bottom); ++y) {
+        int run = 0;
+        for (int x = static_cast<int>(box.left - width); x < static_cast<int>(box.right + width); ++x) {
+            const uint8_t* c = pixelAt(shot, x, y);
+            // Pure yellow; a quest mark's gold has less green.
+            run = c[0] > 200 && c[1] > 0.95f * c[0] && c[2] < 80 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    }
+    return static_cast<float>(longest) / width;
+}
+
 // A goblin asleep where it stands (no fight before the test acts), not
 // hidden, near the player.
 Actor* sleepingGoblin(const Player& player, float dx, float dy)
@@ -674,7 +695,8 @@ bool overlaps(const ScreenRect& a, const ScreenRect& b)
 
 // A new mage's first fight, as a user plays it. With itself selected (a
 // closed window leaves it so) the target bar shows the player's own health;
-// a click on a help topic's "?" or on the mini-map walks nowhere; with a
+// a quest giver hurt and healed shows in the target bar the share that the
+// bar over its head shows; a click on a help topic's "?" or on the mini-map walks nowhere; with a
 // quest giver or the player itself selected, a right click on a monster
 // standing next to the player selects the monster, not the player; Tab
 // selects a foe a few steps away; Firebolt from the hot bar is cast at
@@ -721,6 +743,36 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
         const float ownFill = redFill(shot, *own);
         EXPECT_LT(ownFill, 0.7f) << "the player's own bar";
         EXPECT_NEAR(redFill(shot, *target), ownFill, 2.5f / 120.0f) << "the target bar of the player itself";
+    }
+
+    // ---- The giver hurt, then healed in part and whole, with a right
+    // click selected: the target bar shows the share of its health that the
+    // yellow bar over its head shows, and whole, a full bar.
+    {
+        auto* person = dynamic_cast<Entity*>(Game::get().getEntity(giver));
+        const EntityClient* mirror = GameClient::get().getEntity(giver);
+        ASSERT_TRUE(person && mirror);
+        ASSERT_LT(mirror->getCovenantIndex(), 0) << "the giver's bar is not yellow";
+        const int most = person->getMaxHealth();
+        person->setHealth(most * 2 / 5);
+        ASSERT_TRUE(window.frameUntil([&] { return mirror->getHealth() < most / 2; }));
+        ASSERT_TRUE(s.aimAndClick(*mirror, SDL_BUTTON_RIGHT));
+        ASSERT_EQ(targetNumber(), giver);
+        const UIWidget* target = widget("Status::TargetHealth");
+        ASSERT_NE(target, nullptr);
+        for (int share : {85, 100}) {
+            SCOPED_TRACE(formatString("healed to %d %%", share));
+            person->heal(most * share / 100 - person->getHealth(), nullptr, true);
+            ASSERT_TRUE(window.frameUntil([&] { return mirror->getHealth() * 100 >= most * share - 100; }));
+            window.moveTo(600, 300);
+            const Picture shot = window.shot();
+            const float held = static_cast<float>(mirror->getHealth()) / static_cast<float>(most);
+            const float shown = redFill(shot, *target);
+            EXPECT_NEAR(shown, held, 2.5f / 120.0f) << "the target bar";
+            if (share < 100) {
+                EXPECT_NEAR(overheadYellowFill(shot, *mirror), shown, 0.05f) << "the bar over its head";
+            }
+        }
     }
 
     // ---- A press that the first help topic's "?" or the mini-map takes
