@@ -397,10 +397,23 @@ void Player::checkHouseGuards()
     bool changed = false;
     for (int slot = 0; house && slot < InventoryBase::kHouseGuardPlaces && slot < house->getSize(); ++slot) {
         ItemBase* item = house->getItem(slot);
-        if (!item || item->getItemType() != ItemType::Guard || item->hasBrokenFree())
+        if (!item || item->getItemType() != ItemType::Guard)
             continue;
         const Entity* guard = covenant->getGuard(slot);
-        if (!guard || guard->isDead()) {
+        const bool standing = guard && !guard->isDead();
+        if (item->hasBrokenFree()) {
+            // A guard raised from the dead stands at its post again: it is
+            // the contract's guard, paid for and saved as one (a guard that
+            // broke free has left its post).
+            if (standing) {
+                item->setBrokenFree(false);
+                item->setGuardHealth(guard->getHealth());
+                item->updateStackValue();
+                changed = true;
+            }
+            continue;
+        }
+        if (!standing) {
             // The guard it stood for has died: its kept health and value go.
             item->setBrokenFree(true);
             item->setGuardHealth(-1);
@@ -408,7 +421,8 @@ void Player::checkHouseGuards()
             changed = true;
         }
     }
-    // Its upkeep ends at once, not at the covenant's next refresh.
+    // Its upkeep ends (or starts again) at once, not at the covenant's next
+    // refresh.
     if (changed)
         covenant->updateStats();
 }

@@ -89,8 +89,8 @@ std::map<std::string, std::string> worldState(Game& game)
 
 // What a load must not change of the covenants' play, by record: each
 // computer covenant's members (level, experience, away), the levels it
-// found, its crystals, stone, guards and its answer to the recruit quest's
-// candidate; the player covenant's crystals and guards.
+// found, its crystals, stone, guards standing and its answer to the recruit
+// quest's candidate; the player covenant's crystals and guards standing.
 std::map<std::string, std::string> covenantPlay(Game& game)
 {
     std::map<std::string, std::string> state;
@@ -98,7 +98,7 @@ std::map<std::string, std::string> covenantPlay(Game& game)
     auto guards = [](const Covenant& covenant) {
         int standing = 0;
         for (int slot = 0; slot < Covenant::kGuardSlots; ++slot)
-            standing += covenant.getGuard(slot) ? 1 : 0;
+            standing += covenant.getGuard(slot) && !covenant.getGuard(slot)->isDead() ? 1 : 0;
         return std::to_string(standing);
     };
     for (int i = 0; i < game.getCovenantCount(); ++i) {
@@ -217,9 +217,10 @@ TEST(StateReadBack, EveryRecordOfTheWorldSaveComesBackAsItWasPlayed)
 // covenant out on an adventure goes on with it (no new adventure, level
 // found or guard, no fallen guard standing again), keeps its answer to the recruit quest's candidate (a
 // refusal made when it had no room stays one), and no covenant pays a round
-// of upkeep of the load's own. Saved at a step after which one more step of
-// play changes none of this, the game loaded into a cleared Game matches it
-// one step after the load.
+// of upkeep of the load's own. Nor does it take anything away: a guard of
+// the player's house raised from the dead stands again. Saved at a step
+// after which one more step of play changes none of this, the game loaded
+// into a cleared Game matches it one step after the load.
 TEST(StateReadBack, ComputerCovenantsAndUpkeepGoOnAfterALoadAsPlayWould)
 {
     HeadlessServer server;
@@ -261,6 +262,22 @@ TEST(StateReadBack, ComputerCovenantsAndUpkeepGoOnAfterALoadAsPlayWould)
     ai->createGuard(guardItem, 0);
     ASSERT_NE(ai->getGuard(0), nullptr);
     game.deleteEntity(ai->getGuard(0), true);
+    Player* leader = Game::get().getFirstPlayer();
+    Covenant* own = leader->getCovenant();
+    // The guard of the player's house falls, its contract with it, and is
+    // raised where it lay.
+    own->addCrystals(100000);
+    Item* contract = newItem("GuardSkeletonWarrior");
+    leader->getInventory()->getSlot(kHouse)->setItem(0, contract);
+    leader->itemAdded(contract, kHouse, 0);
+    auto* fallen = dynamic_cast<Actor*>(own->getGuard(0));
+    ASSERT_NE(fallen, nullptr);
+    fallen->setHealth(0);
+    for (int step = 0; step < 400 && fallen->getDeathState() != Actor::kCorpse; ++step)
+        game.update(0.05f);
+    ASSERT_TRUE(contract->hasBrokenFree());
+    ASSERT_TRUE(fallen->resurrect());
+    game.update(0.05f);
 
     ByteBuffer saved;
     std::map<std::string, std::string> before;
@@ -273,7 +290,9 @@ TEST(StateReadBack, ComputerCovenantsAndUpkeepGoOnAfterALoadAsPlayWould)
             break;
     }
     ASSERT_EQ(covenantPlay(game), before) << "no step of play without a change";
-    const int crystals = Game::get().getFirstPlayer()->getCovenant()->stats.get(toIndex(CovenantStat::Money));
+    const int crystals = own->stats.get(toIndex(CovenantStat::Money));
+    ByteBuffer items;
+    leader->getInventory()->write(items, false);
     game.clear();
     ByteBuffer in(saved.bytes());
     std::string what;
@@ -281,8 +300,12 @@ TEST(StateReadBack, ComputerCovenantsAndUpkeepGoOnAfterALoadAsPlayWould)
     ASSERT_TRUE(game.loadWorld(in, what, offset)) << what << " at " << offset;
     Player* back = addAldricLeading(game);
     ASSERT_NE(back, nullptr);
-    // The player covenant's crystals come back with the character's files.
+    // The player covenant's crystals and house come back with the
+    // character's files, the house's guards with the join.
     back->getCovenant()->stats.set(toIndex(CovenantStat::Money), crystals);
+    ByteBuffer joined(items.bytes());
+    ASSERT_TRUE(back->getInventory()->read(joined, true, false, 0));
+    back->restoreHouse();
     game.update(0.05f);
     const std::map<std::string, std::string> after = covenantPlay(game);
     for (const auto& [record, played] : before)
