@@ -419,7 +419,7 @@ public:
     Actor* getTutor() const;
 
     // ---- World save (GameSave.cpp, GameLoad.cpp)
-    static constexpr int kWorldSaveVersion = 41;
+    static constexpr int kWorldSaveVersion = 42;
     // Writes "chars/<name>.wld" for the first client's player; false when
     // nothing was written.
     bool saveCharacter();
@@ -437,6 +437,10 @@ public:
         std::vector<int32_t> states;
         std::vector<int32_t> routes;
         int32_t linked = -1;
+        // The player's own raid: its target (-1 none) and whether it was
+        // declared at the target's house.
+        int32_t raidTarget = -1;
+        bool raidDeclared = false;
     };
     const ParkedRelations& getParkedRelations() const { return m_parked; }
     Weather& weather() { return *m_weather; }

@@ -6,6 +6,7 @@
 #include "engine/data/Localization.h"
 #include "game/covenants/Covenant.h"
 #include "game/covenants/CovenantNames.h"
+#include "game/covenants/PlayerCovenant.h"
 #include "game/definitions/GameData.h"
 #include "game/definitions/GameEnums.h"
 #include "game/definitions/WorldRules.h"
@@ -106,6 +107,9 @@ int Game::addCovenant(std::unique_ptr<Covenant> covenant)
             covenant->setRelationSubState(static_cast<int>(i), m_parked.routes[i]);
         }
         covenant->linkedCovenant = m_parked.linked;
+        covenant->raidTarget = m_parked.raidTarget;
+        if (auto* own = dynamic_cast<PlayerCovenant*>(covenant.get()))
+            own->raidAnnounced = m_parked.raidDeclared;
         m_parked = ParkedRelations();
     }
     m_covenants.push_back(std::move(covenant));

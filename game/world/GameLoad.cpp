@@ -345,6 +345,22 @@ bool Game::loadWorld(ByteBuffer& in, std::string& what, size_t& offset)
             return fail("upkeep time");
         }
     }
+    // An older file brings back no raid of the player's.
+    if (version >= 42) {
+        mark();
+        int32_t raidTarget = -1;
+        if (!readInt(in, raidTarget) || raidTarget < -1 ||
+            raidTarget >= static_cast<int32_t>(computerCount)) {
+            return fail("player raid target");
+        }
+        mark();
+        const bool declared = in.readBool();
+        if (in.failed()) {
+            return fail("player raid declared");
+        }
+        m_parked.raidTarget = raidTarget;
+        m_parked.raidDeclared = raidTarget != -1 && declared;
+    }
     GameCountdown& upkeep = m_countdowns[kUpkeepCountdown];
     upkeep.active = upkeepLeft >= 0.0f;
     upkeep.left = std::max(0.0f, upkeepLeft);

@@ -3,6 +3,7 @@
 #include "engine/files/FileSystem.h"
 #include "game/covenants/ActorCovenant.h"
 #include "game/covenants/Covenant.h"
+#include "game/covenants/PlayerCovenant.h"
 #include "game/definitions/GameEnums.h"
 #include "game/entities/Actor.h"
 #include "game/entities/Player.h"
@@ -102,6 +103,11 @@ bool Game::saveWorld(ByteBuffer& out) const
     // have, not at its first step.
     const GameCountdown& upkeep = m_countdowns[kUpkeepCountdown];
     out.writeFloat(upkeep.active ? upkeep.left : -1.0f);
+    // The player's own raid: its gate and party come back with the
+    // character's files, its target and declaration with the world.
+    const auto* raider = dynamic_cast<const PlayerCovenant*>(own);
+    out.writeInt(static_cast<int32_t>(own->raidTarget));
+    out.writeBool(raider && raider->raidAnnounced);
     return true;
 }
 

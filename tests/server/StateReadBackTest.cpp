@@ -89,8 +89,9 @@ std::map<std::string, std::string> worldState(Game& game)
 
 // What a load must not change of the covenants' play, by record: each
 // computer covenant's members (level, experience, away), the levels it
-// found, its crystals, stone, guards standing and its answer to the recruit
-// quest's candidate; the player covenant's crystals and guards standing.
+// found, its crystals, stone, guards standing, whether it is raided and its
+// answer to the recruit quest's candidate; the player covenant's crystals,
+// guards standing and raid target.
 std::map<std::string, std::string> covenantPlay(Game& game)
 {
     std::map<std::string, std::string> state;
@@ -117,13 +118,13 @@ std::map<std::string, std::string> covenantPlay(Game& game)
                 std::to_string(std::count(ai->knownLevels.begin(), ai->knownLevels.end(), true)) +
                 " crystals " + std::to_string(ai->stats.get(money)) + " stone " +
                 std::to_string(ai->getLifestoneHealth()) + "/" + std::to_string(ai->getLifestoneMaxHealth()) +
-                " guards " + guards(*ai);
+                " guards " + guards(*ai) + " raided " + std::to_string(ai->isBeingRaided());
             state[record + " candidate"] = !ai->questCandidate.get()   ? "not asked"
                                            : ai->questCandidateWilling ? "willing"
                                                                        : "refused";
         } else if (covenant && covenant->isPlayerCovenant()) {
-            state["player covenant"] =
-                "crystals " + std::to_string(covenant->stats.get(money)) + " guards " + guards(*covenant);
+            state["player covenant"] = "crystals " + std::to_string(covenant->stats.get(money)) + " guards " +
+                                       guards(*covenant) + " raiding " + std::to_string(covenant->raidTarget);
         }
     }
     return state;
@@ -217,10 +218,12 @@ TEST(StateReadBack, EveryRecordOfTheWorldSaveComesBackAsItWasPlayed)
 // covenant out on an adventure goes on with it (no new adventure, level
 // found or guard, no fallen guard standing again), keeps its answer to the recruit quest's candidate (a
 // refusal made when it had no room stays one), and no covenant pays a round
-// of upkeep of the load's own. Nor does it take anything away: a guard of
-// the player's house raised from the dead stands again. Saved at a step
-// after which one more step of play changes none of this, the game loaded
-// into a cleared Game matches it one step after the load.
+// of upkeep of the load's own. Nor does it take anything away: the player's
+// declared raid goes on (its target is raided still, and decides its
+// adventures so), and a guard of the player's house raised from the dead
+// stands again. Saved at a step after which one more step of play changes
+// none of this, the game loaded into a cleared Game matches it one step
+// after the load.
 TEST(StateReadBack, ComputerCovenantsAndUpkeepGoOnAfterALoadAsPlayWould)
 {
     HeadlessServer server;
@@ -262,8 +265,12 @@ TEST(StateReadBack, ComputerCovenantsAndUpkeepGoOnAfterALoadAsPlayWould)
     ai->createGuard(guardItem, 0);
     ASSERT_NE(ai->getGuard(0), nullptr);
     game.deleteEntity(ai->getGuard(0), true);
+    // The player raids it, the raid declared at its house.
     Player* leader = Game::get().getFirstPlayer();
     Covenant* own = leader->getCovenant();
+    own->raidTarget = ai->index;
+    game.announceRaidStart(own->index, ai->index);
+    ASSERT_TRUE(ai->isBeingRaided());
     // The guard of the player's house falls, its contract with it, and is
     // raised where it lay.
     own->addCrystals(100000);

@@ -145,7 +145,8 @@ PlaySummary summarizePlay(const Player& player)
     const int money = toIndex(CovenantStat::Money);
     if (own) {
         state.lines["player covenant"] =
-            formatString("crystals %d, guards %d", own->stats.get(money), standingGuards(*own));
+            formatString("crystals %d, guards %d, raiding %d", own->stats.get(money), standingGuards(*own),
+                         own->raidTarget);
     }
     const Game& game = Game::get();
     for (int i = 0; i < game.getCovenantCount(); ++i) {

@@ -4,11 +4,11 @@
 // player's stats, effects and gates (both lists), its recruits (level,
 // maximum health and attack as a body made from its record has them, and
 // the effects such a body is given), its covenant's crystals and the guards
-// its contracts keep standing at its house with their health, the quests it
-// holds; the computer covenants' members (level, experience, away), levels
-// found, crystals, stone, guards, recruit quests and answers to their
-// candidates; and the Game's wars between factions (goal, needed, rewards,
-// completion).
+// its contracts keep standing at its house with their health, the covenant
+// its own raid is on, the quests it holds; the computer covenants' members
+// (level, experience, away), levels found, crystals, stone, guards, recruit
+// quests and answers to their candidates; and the Game's wars between
+// factions (goal, needed, rewards, completion).
 // Taken at a save and again in the game resumed from it, the two differ
 // only where the save lost or changed something.
 #include <map>
