@@ -175,6 +175,29 @@ struct WindowedGame {
         button(x, y, false, which);
     }
 
+    // A click on a pixel of the window (not an interface point): where a
+    // user presses what a shot shows.
+    void clickPixel(int px, int py, uint8_t which = SDL_BUTTON_LEFT)
+    {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(Platform::get().getWindow());
+        e.motion.x = px;
+        e.motion.y = py;
+        Platform::get().handleEvent(e);
+        for (bool down : {true, false}) {
+            SDL_Event b{};
+            b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            b.button.windowID = e.motion.windowID;
+            b.button.button = which;
+            b.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+            b.button.x = px;
+            b.button.y = py;
+            Platform::get().handleEvent(b);
+            app->frame();
+        }
+    }
+
     // Wheel notches over an interface point: positive away from the user.
     void wheel(int x, int y, int notches)
     {
