@@ -56,6 +56,18 @@ void installClientFrameHooks(Client& client, GraphicsSystem& graphics)
     hooks.hasLocalPlayer = [c] { return c->hasLocalPlayer(); };
     hooks.getCameraCentre = [c] { return c->getCameraCentre(); };
     hooks.worldToScreen = [c](const ZonePosition& p, bool zoom) { return c->worldToScreen(p, zoom); };
+    // The texts over the world, the cursor, the tooltip and the clicks until
+    // the next frame go by the camera this frame draws with (a zoom step
+    // takes effect in it), and the hover by where the player now stands.
+    hooks.viewPlaced = [c](float zoom, float verticalScale, int width, int height) {
+        ViewParameters view;
+        view.zoom = zoom;
+        view.verticalScale = verticalScale;
+        view.width = width;
+        view.height = height;
+        c->setViewParameters(view);
+        c->updateHoverEntity();
+    };
     // The player's frame box on screen: the world pass fades placed models
     // standing in front of it.
     hooks.getPlayerScreenRect = [c, g = &graphics](float out[4]) {

@@ -79,6 +79,12 @@ void Client::updateHoverEntity()
     int x = 0;
     int y = 0;
     input->getMousePosition(x, y);
+    // Over the mini-map the pointer is on the map (a press there stays
+    // there), not on what stands behind it.
+    if (m_ui.onMiniMap(x, y)) {
+        m_hoverEntity = nullptr;
+        return;
+    }
     m_hoverEntity = pickEntity(static_cast<float>(x), static_cast<float>(y),
                                m_player ? m_player->pickExclusion() : nullptr);
 }

@@ -33,6 +33,8 @@ struct ClientUi {
     // The world map's step of a button event (true when taken), and a gate
     // or connection object seen in a snapshot (its position and target).
     std::function<bool(int button, bool down, int x, int y)> worldMapButton;
+    // The mini-map lies under the interface point (it takes presses there).
+    std::function<bool(int x, int y)> miniMapCovers;
     std::function<void(const ZonePosition& entity, const ZonePosition& target)> notePortal;
     // The menus: a key (true when taken), the held widget's button event
     // (the capture), a button, whether the pointer is over a blocking menu.
@@ -129,6 +131,7 @@ struct ClientUi {
     {
         return worldMapButton && worldMapButton(button, down, x, y);
     }
+    bool onMiniMap(int x, int y) const { return miniMapCovers && miniMapCovers(x, y); }
     void portal(const ZonePosition& entity, const ZonePosition& target) const
     {
         if (notePortal)

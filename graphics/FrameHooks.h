@@ -37,6 +37,10 @@ struct FrameHooks {
     std::function<bool()> isPaused;
     std::function<bool()> hasLocalPlayer;
     std::function<ZonePosition()> getCameraCentre;
+    // The camera of the world about to be drawn (its zoom, vertical scale
+    // and the window's size in pixels): what is laid out and picked on the
+    // screen until the next frame places it.
+    std::function<void(float zoom, float verticalScale, int width, int height)> viewPlaced;
     std::function<Vec2(const ZonePosition& position, bool applyZoom)> worldToScreen;
     // The local player's screen rectangle {min x, min y, max x, max y}.
     std::function<bool(float out[4])> getPlayerScreenRect;

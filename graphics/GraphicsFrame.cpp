@@ -113,6 +113,9 @@ void GraphicsSystem::renderFrame(double frameSeconds)
         } else if (!(hooks.isFullScreenMenuShown && hooks.isFullScreenMenuShown()) &&
                    !hooks.areaEditorActive() && !hooks.modelEditorActive()) {
             setupPlayerCamera(m_zoom, true);
+            if (hooks.viewPlaced) {
+                hooks.viewPlaced(m_zoom, m_distanceRatio, width, height);
+            }
             if (hooks.gameRunning()) {
                 worldDrawn = true;
                 renderScene(frameSeconds);

@@ -219,11 +219,13 @@ void Platform::getWindowSize(int& width, int& height) const
 
 void Platform::toScreenSpace(int x, int y, int windowWidth, int windowHeight, int& outX, int& outY)
 {
-    outX =
-        windowWidth > 0 ? static_cast<int>(static_cast<long long>(x) * Input::kScreenWidth / windowWidth) : x;
-    outY = windowHeight > 0
-               ? static_cast<int>(static_cast<long long>(y) * Input::kScreenHeight / windowHeight)
-               : y;
+    // The point under the pixel's centre: what the frame drew on that pixel
+    // is what lies there (its left edge may still be the point before).
+    auto scale = [](int pixel, int window, int screen) {
+        return window > 0 ? static_cast<int>((2LL * pixel + 1) * screen / (2LL * window)) : pixel;
+    };
+    outX = scale(x, windowWidth, Input::kScreenWidth);
+    outY = scale(y, windowHeight, Input::kScreenHeight);
 }
 
 void Platform::pumpEvents()

@@ -70,7 +70,7 @@ public:
     // resized): the frame redraws after any of them.
     uint64_t getEventCount() const { return m_eventCount; }
 
-    // Window pixels to the 640 × 480 screen space.
+    // Window pixels to the 640 × 480 screen space, by the pixel's centre.
     static void toScreenSpace(int x, int y, int windowWidth, int windowHeight, int& outX, int& outY);
 
     bool isActive() const { return m_active; }

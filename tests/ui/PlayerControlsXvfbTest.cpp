@@ -5,8 +5,10 @@
 // covenant's life stone picked on the relations screen, a quest skipped
 // from a giver's offer, the quest marks over the givers, war asked before it
 // is declared, and the way on once the covenant has fallen; and a new mage's
-// first fight: its targets chosen by mouse and keys and a spell cast from the
-// hot bar at melee range.
+// first fight: the help topics' row, the mini-map's hover box over a paused
+// game, a giver clicked where it is drawn while the player walks, its
+// targets chosen by mouse and keys and a spell cast from the hot bar at
+// melee range.
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "client/mirrors/EntityClient.h"
@@ -37,7 +39,9 @@
 #include "support/ClientWaits.h"
 #include "support/PlaySession.h"
 #include "support/WindowedGame.h"
+#include "ui/UIDrawing.h"
 #include "ui/UISystem.h"
+#include "ui/maps/MiniMap.h"
 #include "ui/menus/UIMenu.h"
 #include "ui/menus/UIRelationsMenu.h"
 #include "ui/widgets/UIList.h"
@@ -693,10 +697,14 @@ bool overlaps(const ScreenRect& a, const ScreenRect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-// A new mage's first fight, as a user plays it. With itself selected (a
-// closed window leaves it so) the target bar shows the player's own health;
-// a quest giver hurt and healed shows in the target bar the share that the
-// bar over its head shows; a click on a help topic's "?" or on the mini-map walks nowhere; with a
+// A new mage's first fight, as a user plays it, in a 1280 x 1024 window.
+// With itself selected (a closed window leaves it so) the target bar shows
+// the player's own health; a quest giver hurt and healed shows in the
+// target bar the share that the bar over its head shows; a click on a help
+// topic's "?" or on the mini-map walks nowhere, one beside the row of "?"
+// reaches the world; paused, the mini-map's hover box leaves "Paused" in
+// sight; a click on the quest giver, the player walking and the view just
+// zoomed, chooses the giver where it is drawn; with a
 // quest giver or the player itself selected, a right click on a monster
 // standing next to the player selects the monster, not the player; Tab
 // selects a foe a few steps away; Firebolt from the hot bar is cast at
@@ -705,7 +713,7 @@ bool overlaps(const ScreenRect& a, const ScreenRect& b)
 TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
 {
     WindowedGame window;
-    if (!window.start("compressedTextures 0\nr_screenshotType 1\n")) {
+    if (!window.start("compressedTextures 0\nr_screenshotType 1\nr_width 1280\nr_height 1024\n")) {
         GTEST_SKIP() << "no X server can be started";
     }
     PlaySession s{window};
@@ -775,28 +783,230 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
         }
     }
 
-    // ---- A press that the first help topic's "?" or the mini-map takes
-    // goes no further: the player does not walk there.
+    // ---- The help topics' row with six more topics offered: a press on a
+    // "?" opens its topic and walks nowhere; one a little above or below the
+    // row reaches the world. A press on the mini-map stays there.
     {
         UISystem& ui = UISystem::get();
-        UIMenu* help = nullptr;
         ASSERT_TRUE(window.frameUntil([&] {
-            help = ui.findMenu((ui.getStartHelpTopic() + "Button").c_str());
-            return help && help->isActive() && !help->getWidgets().empty();
+            const UIMenu* first = ui.findMenu((ui.getStartHelpTopic() + "Button").c_str());
+            return first && first->isActive();
         })) << "no help topic offered at the start";
+        for (int topic = 8; topic < 14; ++topic) {
+            ui.addHelpTopicButton(topic);
+        }
+        std::vector<const UIMenu*> row;
+        for (const auto& menu : ui.getMenus()) {
+            if (menu->isActive() && menu->getName().ends_with("Button") && !menu->getWidgets().empty()) {
+                row.push_back(menu.get());
+            }
+        }
+        ASSERT_GE(row.size(), 7u);
         ASSERT_FALSE(player->hasDestination());
-        const UIWidget& mark = *help->getWidgets().front();
-        const Vec2 at = mark.getScreenPosition();
-        window.click(static_cast<int>(at.x + mark.getSize().x / 2),
-                     static_cast<int>(at.y + mark.getSize().y / 2));
-        EXPECT_TRUE(menuActive("helpTopic"));
-        EXPECT_FALSE(player->hasDestination()) << "a click on the help topic walked the player";
-        window.key(SDL_SCANCODE_ESCAPE);
-        ASSERT_FALSE(menuActive("helpTopic"));
+        // A press on each "?" (at the middle of its place) opens that topic.
+        for (const UIMenu* menu : row) {
+            const std::string topic = menu->getName().substr(0, menu->getName().size() - 6);
+            const UIWidget& mark = *menu->getWidgets().front();
+            const Vec2 at = mark.getScreenPosition();
+            SCOPED_TRACE(topic);
+            window.click(static_cast<int>(at.x + mark.getSize().x / 2),
+                         static_cast<int>(at.y + mark.getSize().y / 2));
+            EXPECT_TRUE(menuActive("helpTopic"));
+            EXPECT_EQ(getUserVarString("HelpTopic"), topic);
+            EXPECT_FALSE(player->hasDestination()) << "a press on a help topic walked the player";
+            if (menuActive("helpTopic")) {
+                window.key(SDL_SCANCODE_ESCAPE);
+            }
+            ASSERT_FALSE(menuActive("helpTopic"));
+        }
+        // Four points above and below the first "?" the press is the world's.
+        const UIWidget& first = *row.front()->getWidgets().front();
+        const Vec2 at = first.getScreenPosition();
+        for (float y : {at.y - 4.0f, at.y + first.getSize().y + 4.0f}) {
+            SCOPED_TRACE(formatString("a press at %.0f, %.0f", at.x + first.getSize().x / 2, y));
+            const int before = targetNumber();
+            window.click(static_cast<int>(at.x + first.getSize().x / 2), static_cast<int>(y));
+            EXPECT_FALSE(menuActive("helpTopic"));
+            EXPECT_TRUE(player->hasDestination() || targetNumber() != before)
+                << "the press beside the row was lost";
+            if (menuActive("helpTopic")) {
+                window.key(SDL_SCANCODE_ESCAPE);
+            }
+            player->setTarget(player, true);
+            ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
+        }
         const UISettings& settings = ui.getSettings();
         window.click(static_cast<int>(settings.miniMapMaskPosition.x + settings.miniMapMaskSize.x / 2),
                      static_cast<int>(settings.miniMapMaskPosition.y + settings.miniMapMaskSize.y / 2));
         EXPECT_FALSE(player->hasDestination()) << "a click on the mini-map walked the player";
+    }
+
+    // ---- Paused by the game menu, the mouse on the mini-map's mark of the
+    // widest hover text: its box is drawn below the mark, and "Paused" at
+    // the top centre stays in sight.
+    {
+        window.key(SDL_SCANCODE_ESCAPE);
+        ASSERT_TRUE(window.frameUntil([] { return menuActive("PauseMenu") && Client::get().isPaused(); }));
+        UISystem& ui = UISystem::get();
+        const MiniMap& map = *MiniMap::instance();
+        window.frame();
+        Vec2 mark{-1.0f, -1.0f};
+        float widest = 0.0f;
+        for (const MapLabel& label : map.getLabels()) {
+            const Vec2 place = map.markerPlace(label);
+            const ZonePosition centre = map.getLastCentre();
+            ZonePosition at(centre.zone, centre.x + map.getPlacement().x + map.getScale() * place.x,
+                            centre.y + map.getPlacement().y + map.getScale() * place.y);
+            at.needsNormalizing = false;
+            const Vec2 screen = Client::get().worldToScreen(at, true);
+            const float width = ui.getDrawing()->layoutText(ui.getDefaultFont(), label.text).x;
+            if (width > widest && map.covers(static_cast<int>(screen.x), static_cast<int>(screen.y))) {
+                widest = width;
+                mark = screen;
+            }
+        }
+        ASSERT_GT(widest, 200.0f) << "no mark on the mini-map with a wide hover text";
+        auto strokes = [](const Picture& shot, int x0, int y0, int x1, int y1) {
+            std::vector<std::pair<int, int>> out;
+            for (int y = y0 * shot.height / 480; y < y1 * shot.height / 480; ++y) {
+                for (int x = x0 * shot.width / 640; x < x1 * shot.width / 640; ++x) {
+                    const uint8_t* c = shot.at(x, y);
+                    if (c[0] > 235 && c[1] > 235 && c[2] > 235) {
+                        out.emplace_back(x, y);
+                    }
+                }
+            }
+            return out;
+        };
+        window.moveTo(600, 460);
+        const Picture bare = window.stillShot();
+        const auto banner = strokes(bare, 250, 30, 390, 62);
+        ASSERT_GT(banner.size(), 40u) << "no \"Paused\" at the top centre";
+        window.moveTo(static_cast<int>(mark.x), static_cast<int>(mark.y));
+        UITooltip tip;
+        ASSERT_TRUE(ui.getTooltip(tip) && tip.below) << "no mini-map hover text at its mark";
+        const Picture hovered = window.stillShot();
+        const auto over = strokes(hovered, 250, 30, 390, 62);
+        const size_t kept =
+            static_cast<size_t>(std::count_if(banner.begin(), banner.end(), [&](const auto& p) {
+                return std::find(over.begin(), over.end(), p) != over.end();
+            }));
+        EXPECT_GE(kept * 10, banner.size() * 9)
+            << kept << " of " << banner.size() << " of the banner's strokes";
+        // The box's words stand below the mark.
+        EXPECT_GT(strokes(hovered, static_cast<int>(mark.x) - 60, static_cast<int>(mark.y) + 24,
+                          static_cast<int>(mark.x) + 60, static_cast<int>(mark.y) + 60)
+                      .size(),
+                  strokes(bare, static_cast<int>(mark.x) - 60, static_cast<int>(mark.y) + 24,
+                          static_cast<int>(mark.x) + 60, static_cast<int>(mark.y) + 60)
+                          .size() +
+                      20)
+            << "no hover box below the mark";
+        window.key(SDL_SCANCODE_ESCAPE);
+        ASSERT_TRUE(window.frameUntil([] { return !menuActive("PauseMenu") && !Client::get().isPaused(); }));
+    }
+
+    // ---- The quest giver clicked while the player walks fast round it
+    // (the button held on the ground ahead), in the frame after the view
+    // zoomed: the press goes where the last frame drew the giver, found by
+    // its quest mark in that frame's shot, and selects it.
+    {
+        const EntityClient* person = GameClient::get().getEntity(giver);
+        ASSERT_NE(person, nullptr);
+        ASSERT_TRUE(person->hasNewQuestForPlayer());
+        ASSERT_TRUE(s.talkTo(giver, "QuestNpcMenu")) << window.logTail();
+        window.key(SDL_SCANCODE_ESCAPE);
+        ASSERT_FALSE(menuActive("QuestNpcMenu"));
+        // A frame's step wider than a person on the screen.
+        const int pace = static_cast<int>(player->getMovement());
+        server->setStat(PlayerClient::kStatMovement, 2400);
+        ASSERT_TRUE(window.frameUntil([&] { return player->getMovement() >= 2400.0f; }));
+        // The left button let go at a point, queued for the next frame.
+        auto letGo = [](const Vec2& at) {
+            SDL_Event up{};
+            up.type = SDL_MOUSEBUTTONUP;
+            up.button.windowID = SDL_GetWindowID(Platform::get().getWindow());
+            up.button.button = SDL_BUTTON_LEFT;
+            up.button.state = SDL_RELEASED;
+            WindowedGame::windowPoint(static_cast<int>(at.x), static_cast<int>(at.y), up.button.x,
+                                      up.button.y);
+            Platform::get().handleEvent(up);
+        };
+        bool clicked = false;
+        for (int attempt = 0; attempt < 8 && !clicked; ++attempt) {
+            // Round the giver some 160 points away, one way or the other,
+            // as far as the view lets the pointer go.
+            const Vec2 centre = Client::get().worldToScreen(Client::get().getPlayerPosition(), true);
+            const Vec2 them = Client::get().worldToScreen(person->getPosition(), true);
+            const float d = std::max(1.0f, std::hypot(centre.x - them.x, centre.y - them.y));
+            const Vec2 out{(centre.x - them.x) / d, (centre.y - them.y) / d};
+            const float side = attempt % 2 == 0 ? 1.0f : -1.0f;
+            const float reach = 160.0f - d;
+            const Vec2 way{out.x * reach - out.y * side * 200.0f, out.y * reach + out.x * side * 200.0f};
+            Vec2 to{-1.0f, -1.0f};
+            for (float k = 1.0f; k > 0.4f && to.x < 0; k -= 0.1f) {
+                const Vec2 p{centre.x + way.x * k, centre.y + way.y * k};
+                if (p.x > 4 && p.x < 636 && p.y > 140 && p.y < 400 && !underAWindow(p.x, p.y) &&
+                    !Client::get().pickEntity(p.x, p.y, nullptr)) {
+                    to = p;
+                }
+            }
+            if (to.x < 0) {
+                // Elsewhere first.
+                ASSERT_TRUE(s.clickFreeGround());
+                ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
+                continue;
+            }
+            window.moveTo(static_cast<int>(to.x), static_cast<int>(to.y));
+            window.button(static_cast<int>(to.x), static_cast<int>(to.y), true);
+            // Three notches of the wheel, taken in the frame of the shot:
+            // it is drawn zoomed.
+            const ZonePosition before = Client::get().getPlayerPosition();
+            SDL_Event wheel{};
+            wheel.type = SDL_MOUSEWHEEL;
+            wheel.wheel.windowID = SDL_GetWindowID(Platform::get().getWindow());
+            wheel.wheel.y = GraphicsSystem::get().getZoom() > 0.9f ? 3 : -3;
+            wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+            Platform::get().handleEvent(wheel);
+            const float zoom = GraphicsSystem::get().getZoom();
+            const Picture shot = window.shot();
+            ASSERT_NE(GraphicsSystem::get().getZoom(), zoom) << "the wheel did not zoom";
+            // Its mark: the one nearest where the frame's camera shows the
+            // giver (the graphics' own zoom and slant, not the client's).
+            ViewParameters drawnView;
+            drawnView.zoom = GraphicsSystem::get().getZoom();
+            drawnView.verticalScale = GraphicsSystem::get().getDistanceRatio();
+            GraphicsSystem::get().getDrawableSize(drawnView.width, drawnView.height);
+            const Vec2 expected = ScreenProjection(Client::get().getCameraCentre(), drawnView)
+                                      .screenPositionOf(person->getPosition(), 0.0f);
+            Vec2 best{-1.0f, -1.0f};
+            for (const Vec2& m : questMarks(shot)) {
+                if (std::abs(m.x - expected.x) < 40.0f && m.y < expected.y && m.y > expected.y - 200.0f &&
+                    (best.x < 0 || std::abs(m.x - expected.x) < std::abs(best.x - expected.x))) {
+                    best = m;
+                }
+            }
+            // Its chest, below the mark, well off the middle of the view;
+            // the player walking in the frame of the shot.
+            const Vec2 aim{best.x, best.y + 45.0f / drawnView.zoom};
+            if (best.x < 0 || aim.x < 4 || aim.x > 636 || aim.y < 40 || aim.y > 400 ||
+                underAWindow(aim.x, aim.y) || std::hypot(aim.x - 320.0f, aim.y - 240.0f) < 100.0f ||
+                distance(Client::get().getPlayerPosition(), before) < 0.5f) {
+                letGo(to);
+                window.frame();
+                continue;
+            }
+            letGo(aim);
+            window.clickNow(static_cast<int>(aim.x), static_cast<int>(aim.y));
+            clicked = true;
+            EXPECT_EQ(targetNumber(), giver)
+                << "the press at " << aim.x << ", " << aim.y << " did not choose the giver drawn there";
+        }
+        ASSERT_TRUE(clicked) << "no press on the giver while walking";
+        // The view back to its zoom, the walk to its pace.
+        GraphicsSystem::get().setZoom(1.0f);
+        server->setStat(PlayerClient::kStatMovement, pace);
+        ASSERT_TRUE(window.frameUntil([&] { return player->getMovement() == static_cast<float>(pace); }));
     }
 
     // ---- The giver still selected after a talk (a step away closes its

@@ -72,15 +72,18 @@ void installMapHooks(FrameHooks& frame, ClientUi* client)
                 map->invalidate();
             }
         };
-        client->worldMapButton = [](int button, bool down, int x, int y) {
+        client->miniMapCovers = [](int x, int y) {
+            const MiniMap* mini = MiniMap::instance();
+            return mini && mini->covers(x, y);
+        };
+        client->worldMapButton = [covers = client->miniMapCovers](int button, bool down, int x, int y) {
             WorldMap* map = WorldMap::instance();
             if (map && map->onClick(button, down, x, y)) {
                 return true;
             }
             // A press on the mini-map is no click on the ground behind it;
             // a release goes on, so a hold begun elsewhere ends.
-            const MiniMap* mini = MiniMap::instance();
-            return down && mini && mini->covers(x, y);
+            return down && covers(x, y);
         };
         client->notePortal = [](const ZonePosition& entity, const ZonePosition& target) {
             if (WorldMap* map = WorldMap::instance()) {
@@ -120,6 +123,7 @@ void clearMapHooks(FrameHooks& frame, ClientUi* client)
         client->updateMapAreas = nullptr;
         client->setMiniMapBuilt = nullptr;
         client->worldMapButton = nullptr;
+        client->miniMapCovers = nullptr;
         client->notePortal = nullptr;
     }
     if (Platform* platform = Platform::instance(); platform && g_platformHooks >= 0) {

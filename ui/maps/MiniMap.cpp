@@ -271,6 +271,7 @@ bool MiniMap::getTooltip(UITooltip& out) const
     out.position = m_tooltipPosition;
     out.size = {8.0f, 8.0f};
     out.alpha = 1.0f;
+    out.below = true;
     return true;
 }
 

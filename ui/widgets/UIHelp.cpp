@@ -106,7 +106,7 @@ float UIHelp::frameWidth() const
     return corner.x > 0.0f ? corner.x : kBorderFallback;
 }
 
-HelpBox UIHelp::placeBox(Vec2 textSize, Vec2 anchorPosition, Vec2 anchorSize) const
+HelpBox UIHelp::placeBox(Vec2 textSize, Vec2 anchorPosition, Vec2 anchorSize, bool below) const
 {
     const Bounds in = bounds();
     HelpBox box;
@@ -118,13 +118,13 @@ HelpBox UIHelp::placeBox(Vec2 textSize, Vec2 anchorPosition, Vec2 anchorSize) co
     }
     float x = anchorPosition.x + anchorSize.x * 0.5f - box.size.x * 0.5f;
     box.position.x = keepWithin(x, box.size.x, in.left, in.right);
-    float above = anchorPosition.y - m_gap.y - box.size.y;
-    float below = anchorPosition.y + anchorSize.y + m_gap.y;
+    const float aboveY = anchorPosition.y - m_gap.y - box.size.y;
+    const float belowY = anchorPosition.y + anchorSize.y + m_gap.y;
     float y = kScreenHeight * 0.5f - box.size.y * 0.5f;
-    if (above >= in.top) {
-        y = above;
-    } else if (below + box.size.y <= in.bottom) {
-        y = below;
+    if (!below && aboveY >= in.top) {
+        y = aboveY;
+    } else if (belowY + box.size.y <= in.bottom) {
+        y = belowY;
     }
     // An anchor above the screen's top puts "below" above it too.
     box.position.y = keepWithin(y, box.size.y, in.top, in.bottom);
@@ -297,7 +297,7 @@ void UIHelp::draw()
     }
     std::string text = tooltip.text;
     unescapeNewlines(text);
-    HelpBox box = placeBox(measure(text), tooltip.position, tooltip.size);
+    HelpBox box = placeBox(measure(text), tooltip.position, tooltip.size, tooltip.below);
     drawBox(box, text, tooltip.alpha);
     if (!tooltip.secondText.empty()) {
         std::string second = tooltip.secondText;

@@ -33,8 +33,9 @@ public:
     void copyFrom(const UIHelp& other);
 
     // A box for text of that size at an anchor rectangle (size 0 by 0: no
-    // anchor, the base position).
-    HelpBox placeBox(Vec2 textSize, Vec2 anchorPosition, Vec2 anchorSize) const;
+    // anchor, the base position): above the anchor, or below it when there
+    // is no room above or `below` asks for it.
+    HelpBox placeBox(Vec2 textSize, Vec2 anchorPosition, Vec2 anchorSize, bool below = false) const;
     // A box tied to a point: right of it, else left; above it, else 32 below.
     HelpBox placeAtPoint(Vec2 textSize, Vec2 point) const;
     // Moves the box off every box placed this frame and records it.

@@ -33,6 +33,9 @@ struct UITooltip {
     Vec2 position;
     Vec2 size;
     float alpha = 0.0f;
+    // The box goes below its anchor, not above (the mini-map's: above it
+    // lie the texts at the top of the screen).
+    bool below = false;
 };
 
 // The base of every element of a menu. A widget is read from a block of

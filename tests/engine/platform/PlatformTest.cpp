@@ -383,6 +383,11 @@ TEST_F(PlatformEventTest, MouseIsScaledTo640By480)
     Platform::toScreenSpace(1919, 1079, 1920, 1080, x, y);
     EXPECT_EQ(x, 639);
     EXPECT_EQ(y, 479);
+    // At 800 × 600 pixel 196 spans points 156.8 to 157.6: what is drawn on
+    // it lies at 157, where its centre is.
+    Platform::toScreenSpace(196, 197, 800, 600, x, y);
+    EXPECT_EQ(x, 157);
+    EXPECT_EQ(y, 158);
 
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;

@@ -57,14 +57,17 @@ TEST_F(HelpBoxTest, BoxesKeepToTheScreen)
     struct Row {
         Vec2 anchor;
         float x, y;
+        bool below = false;
     } rows[] = {
-        {{300.0f, 200.0f}, 306.0f, 160.0f}, // 20 above the anchor, centred on it
-        {{300.0f, 10.0f}, 306.0f, 62.0f},   // no room above: 20 below
-        {{630.0f, 200.0f}, 615.0f, 160.0f}, // kept left of 635
-        {{-10.0f, 200.0f}, 5.0f, 160.0f},   // kept right of 5
+        {{300.0f, 200.0f}, 306.0f, 160.0f},       // 20 above the anchor, centred on it
+        {{300.0f, 10.0f}, 306.0f, 62.0f},         // no room above: 20 below
+        {{630.0f, 200.0f}, 615.0f, 160.0f},       // kept left of 635
+        {{-10.0f, 200.0f}, 5.0f, 160.0f},         // kept right of 5
+        {{300.0f, 200.0f}, 306.0f, 252.0f, true}, // asked below (a mini-map mark's)
+        {{300.0f, 450.0f}, 306.0f, 230.0f, true}, // no room below: the middle line
     };
     for (const Row& row : rows) {
-        HelpBox box = help->placeBox(text, row.anchor, {32.0f, 32.0f});
+        HelpBox box = help->placeBox(text, row.anchor, {32.0f, 32.0f}, row.below);
         EXPECT_EQ(box.position.x, row.x) << row.anchor.x << "," << row.anchor.y;
         EXPECT_EQ(box.position.y, row.y) << row.anchor.x << "," << row.anchor.y;
     }
