@@ -1,6 +1,7 @@
 // The player's controls for what has no window of its own, reached with the
 // mouse and keys alone in the whole program, windowed under Xvfb on the
-// shipped data: a quest given up from the journal, the next target, the
+// shipped data: the tutor in the first view where the first help topic
+// says he waits, a quest given up from the journal, the next target, the
 // recruits one by one, the party's rows (a member picked, one sent home), a
 // covenant's life stone picked on the relations screen, a quest skipped
 // from a giver's offer, the quest marks over the givers, war asked before it
@@ -177,6 +178,42 @@ TEST(PlayerControlsXvfbTest, QuestsTargetsRecruitsPartyAndLifeStoneByMouseAndKey
     ASSERT_NE(server, nullptr);
     PlayerClient* player = Client::get().getLocalPlayer();
     ASSERT_NE(player, nullptr);
+
+    // The tutor stands in a new player's first view, a quest mark over him,
+    // where the first help topic says he waits: to the right of the life
+    // stone.
+    {
+        const EntityClient* tutor = nullptr;
+        const EntityClient* stone = nullptr;
+        const int own = Client::get().getPlayerCovenantIndex();
+        ASSERT_TRUE(window.frameUntil([&] {
+            for (int n = 0; n < GameClient::kEntityCount; ++n) {
+                const auto* actor = dynamic_cast<const Actor*>(Game::get().getEntity(n));
+                const EntityClient* e = GameClient::get().getEntity(n);
+                if (actor && actor->getNpcType() == toIndex(NpcType::Tutor) && e &&
+                    e->hasNewQuestForPlayer()) {
+                    tutor = e;
+                }
+                if (e && e->isLifeStone() && e->getCovenantIndex() == own) {
+                    stone = e;
+                }
+            }
+            return tutor && stone;
+        })) << "no tutor with a lesson on offer, or no life stone";
+        const std::string welcome = Localization::get().translateCopy("$$HelpTextWelcome$$");
+        EXPECT_NE(welcome.find("to the right of your life stone"), std::string::npos) << welcome;
+        const Vec2 feet = Client::get().screenPositionOf(tutor->getPosition(), 0.0f);
+        const Vec2 base = Client::get().screenPositionOf(stone->getPosition(), 0.0f);
+        EXPECT_GT(feet.x - base.x, 2.0f * std::abs(feet.y - base.y))
+            << "the tutor at " << feet.x << ", " << feet.y << " is not to the right of the life stone at "
+            << base.x << ", " << base.y;
+        window.moveTo(600, 300);
+        ASSERT_TRUE(window.waitForLoads(100));
+        const std::vector<Vec2> marks = questMarks(window.stillShot());
+        EXPECT_TRUE(
+            std::any_of(marks.begin(), marks.end(), [&](const Vec2& m) { return markOver(m, *tutor); }))
+            << "no mark over the tutor at " << feet.x << ", " << feet.y;
+    }
 
     // The town's quests on offer: one with a solved kind (a story quest,
     // skipped below) and one of any other kind (given up).
