@@ -833,7 +833,32 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
             });
             return tutor >= 0;
         })) << "nobody in the town teaches the first lesson";
+        // The reward's line of a window names the book the tutor hands over
+        // with the pay.
+        auto namesTheBook = [&](const char* widget) {
+            auto* told = dynamic_cast<UIText*>(ui.findWidget(widget));
+            if (!told) {
+                ADD_FAILURE() << widget;
+                return;
+            }
+            std::string lines;
+            EXPECT_TRUE(window.frameUntil([&] {
+                lines.clear();
+                // Blanks left out: the line breaks fall where they may.
+                for (const std::string& line : told->getLines()) {
+                    for (char c : stripColorCodesCopy(line)) {
+                        lines += c == ' ' ? "" : std::string(1, c);
+                    }
+                }
+                const size_t reward = lines.find("Reward:");
+                return reward != std::string::npos &&
+                       lines.find("TheFounders'Chronicle", reward) < reward + 40;
+            })) << widget
+                << ": " << lines;
+        };
         if (!server->hasQuest(lesson)) {
+            ASSERT_TRUE(s.talkTo(tutor, "GetQuest")) << window.logTail();
+            namesTheBook("GetQuest::QuestText");
             ASSERT_NO_FATAL_FAILURE(s.takeQuest(tutor, lesson, [&] { return server->hasQuest(lesson); }));
         }
         const int kMainHand = 14;
@@ -861,24 +886,7 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
 
         ASSERT_TRUE(window.frameUntil([&] { return server->isQuestComplete(lesson); }));
         ASSERT_TRUE(s.talkTo(tutor, "SolveQuest")) << window.logTail();
-        // The reward's line names the book the tutor hands over with the pay.
-        {
-            auto* told = dynamic_cast<UIText*>(ui.findWidget("SolveQuest::QuestText"));
-            ASSERT_NE(told, nullptr);
-            std::string lines;
-            EXPECT_TRUE(window.frameUntil([&] {
-                lines.clear();
-                // Blanks left out: the line breaks fall where they may.
-                for (const std::string& line : told->getLines()) {
-                    for (char c : stripColorCodesCopy(line)) {
-                        lines += c == ' ' ? "" : std::string(1, c);
-                    }
-                }
-                const size_t reward = lines.find("Reward:");
-                return reward != std::string::npos &&
-                       lines.find("TheFounders'Chronicle", reward) < reward + 40;
-            })) << lines;
-        }
+        namesTheBook("SolveQuest::QuestText");
         const int before = playerStat(CharacterStat::Money);
         s.clickWidget("SolveQuest::CompleteQuest");
         ASSERT_TRUE(window.frameUntil([&] { return !server->hasQuest(lesson); })) << window.logTail();
