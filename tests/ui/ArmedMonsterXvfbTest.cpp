@@ -223,8 +223,44 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     const Vec2 mask{settings.miniMapMaskPosition.x + settings.miniMapMaskSize.x / 2.0f,
                     settings.miniMapMaskPosition.y + settings.miniMapMaskSize.y / 2.0f};
     const float disc = settings.miniMapMaskSize.x / 2.0f * 63.0f / 64.0f - 4.0f;
+    // The markers on the map, on the interface.
+    auto mapMarkers = [] {
+        std::vector<Vec2> out;
+        const MiniMap& mini = MiniMap::get();
+        const ZonePosition target = mini.getLastCentre();
+        for (const MapLabel& label : mini.getLabels()) {
+            const Vec2 place = mini.markerPlace(label);
+            ZonePosition p(target.zone, target.x + mini.getPlacement().x + place.x * mini.getScale(),
+                           target.y + mini.getPlacement().y + place.y * mini.getScale());
+            p.needsNormalizing = false;
+            out.push_back(Client::get().worldToScreen(p, true));
+        }
+        return out;
+    };
+    // The goblin's feet where its body (a box 20 wide, 46 high) keeps
+    // farthest from the markers of the townsfolk around the player: the
+    // points near a marker are not counted.
+    Vec2 feet{mask.x, mask.y + 20.0f};
+    {
+        const std::vector<Vec2> around = mapMarkers();
+        float best = -1.0f;
+        for (int k = 0; k < 16; ++k) {
+            const float turn = static_cast<float>(k) * 0.3927f;
+            const Vec2 f{mask.x + std::cos(turn) * 36.0f, mask.y + 23.0f + std::sin(turn) * 20.0f};
+            float clear = 1e9f;
+            for (const Vec2& m : around) {
+                const float dx = std::max({f.x - 10.0f - m.x, 0.0f, m.x - f.x - 10.0f});
+                const float dy = std::max({f.y - 46.0f - m.y, 0.0f, m.y - f.y});
+                clear = std::min(clear, std::hypot(dx, dy));
+            }
+            if (clear > best) {
+                best = clear;
+                feet = f;
+            }
+        }
+    }
     Application::runConsoleLine("set paused 0");
-    const ZonePosition underMap = Client::get().screenToWorld(mask.x, mask.y + 20.0f);
+    const ZonePosition underMap = Client::get().screenToWorld(feet.x, feet.y);
     Actor* under = addAwakeMonster(game, GameData::get().findMonsterType("GoblinWarrior"), 4, underMap);
     ASSERT_NE(under, nullptr);
     const int underNumber = under->getEntityNumber();
@@ -252,19 +288,7 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     Application::runConsoleLine("set miniMapOn 0");
     const Picture unmapped = screen.stillShot();
     Application::runConsoleLine("set miniMapOn 1");
-    // The markers on the map, on the interface.
-    std::vector<Vec2> markers;
-    {
-        const MiniMap& mini = MiniMap::get();
-        const ZonePosition target = mini.getLastCentre();
-        for (const MapLabel& label : mini.getLabels()) {
-            const Vec2 place = mini.markerPlace(label);
-            ZonePosition p(target.zone, target.x + mini.getPlacement().x + place.x * mini.getScale(),
-                           target.y + mini.getPlacement().y + place.y * mini.getScale());
-            p.needsNormalizing = false;
-            markers.push_back(Client::get().worldToScreen(p, true));
-        }
-    }
+    const std::vector<Vec2> markers = mapMarkers();
     game.deleteEntity(under, true);
     ASSERT_TRUE(screen.frameUntil([&] { return GameClient::get().getEntity(underNumber) == nullptr; }));
     GraphicsSystem::get().clearTextEvents();
