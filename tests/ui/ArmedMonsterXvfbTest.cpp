@@ -389,10 +389,12 @@ TEST(ArmedMonsterXvfbTest, ACastersGlowAndBeamLastAsItsCastAndATorchSoundsWhileI
     EXPECT_TRUE(screen.frameUntil([&] { return torchPlays("idle") && flame(); })) << "lit again, silent";
     game.deleteEntity(torch, true);
 
-    // The caster, awake beside the player, told of it; its bolt is asked
+    // The caster, awake beside the player on the side away from the tutor
+    // (who stands east of the start: beside him the beam was at times not
+    // drawn where the test reads it), told of the player; its bolt is asked
     // for now and then until its mirror casts with a beam and a glow on.
     ZonePosition beside = player->getPosition();
-    beside.addOffset(120.0f, 0.0f);
+    beside.addOffset(-120.0f, 0.0f);
     Actor* caster = addAwakeMonster(game, GameData::get().findMonsterType("CultInitiate"), 5, beside);
     ASSERT_NE(caster, nullptr);
     caster->alert(player);
