@@ -81,15 +81,23 @@ std::vector<Rect> othersRects(const Picture& p, int except)
     return rects;
 }
 
+bool samePlace(const ZonePosition& a, const ZonePosition& b)
+{
+    return a.zone == b.zone && std::abs(a.x - b.x) < 0.01f && std::abs(a.y - b.y) < 0.01f;
+}
+
 // The mirror stands where the server's entity stands. Once paused, the last
-// step's state still reaches the mirror a frame or so later; on a slow
-// machine that step is long and moves a walking monster far.
+// step's state still reaches the mirror a frame or so later.
 bool caughtUp(const Actor& held, int number)
 {
     const EntityClient* e = GameClient::get().getEntity(number);
-    const ZonePosition a = held.getPosition();
-    return e && e->getPosition().zone == a.zone && std::abs(e->getPosition().x - a.x) < 0.01f &&
-           std::abs(e->getPosition().y - a.y) < 0.01f;
+    return e && samePlace(e->getPosition(), held.getPosition());
+}
+// The view is centred on the client's player, which follows the server's
+// alike (a new character is still set down on its start point).
+bool viewCaughtUp(const Player& player)
+{
+    return samePlace(Client::get().getPlayerPosition(), player.getPosition());
 }
 
 TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
@@ -115,6 +123,12 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
 
     // The mouse away from everything (no tooltip), no texts on screen.
     screen.moveTo(620, 300);
+    // An awake goblin comes at the player, or at the townsfolk, and fights
+    // for as long as the world runs: it comes while the world stands still
+    // (the server goes on sending its state) and its models load then; a
+    // few frames of play give its mirror a pose, and the world stands still
+    // again.
+    Application::runConsoleLine("set paused 1");
     ZonePosition beside = player->getPosition();
     beside.addOffset(64.0f, 0.0f);
     Actor* goblin = addAwakeMonster(game, GameData::get().findMonsterType("GoblinWarrior"), 4, beside);
@@ -138,16 +152,19 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
                 axeSlot = s;
             }
         }
-        return body && axe && e->getAnimation() >= 0 && e->getFadeValue() == 1.0f && body->getMeshSet() &&
-               ResourceSystem::get().getStatistics().queued == 0 &&
-               ResourceSystem::get().getStatistics().loading == 0;
+        return body && axe && body->getMeshSet() && WindowedGame::loaderIdle();
+    };
+    auto posed = [&] {
+        const EntityClient* e = GameClient::get().getEntity(number);
+        return armed() && e->getAnimation() >= 0 && e->getFadeValue() == 1.0f;
     };
     ASSERT_TRUE(screen.frameUntil(armed, 1200)) << "the goblin's state with its axe";
-    // From here the world stands still; the server goes on sending its state.
+    Application::runConsoleLine("set paused 0");
+    ASSERT_TRUE(screen.frameUntil(posed)) << "the goblin's pose";
     Application::runConsoleLine("set paused 1");
     GraphicsSystem::get().clearTextEvents();
     screen.frame();
-    ASSERT_TRUE(screen.frameUntil([&] { return caughtUp(*goblin, number); }))
+    ASSERT_TRUE(screen.frameUntil([&] { return caughtUp(*goblin, number) && viewCaughtUp(*player); }))
         << "the goblin's mirror reaches the server's place";
     const EntityClient& mirror = *GameClient::get().getEntity(number);
     EXPECT_EQ(mirror.getAttachmentSlot(axeSlot)->tagName, "tag_weapon");
@@ -223,60 +240,28 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     const Vec2 mask{settings.miniMapMaskPosition.x + settings.miniMapMaskSize.x / 2.0f,
                     settings.miniMapMaskPosition.y + settings.miniMapMaskSize.y / 2.0f};
     const float disc = settings.miniMapMaskSize.x / 2.0f * 63.0f / 64.0f - 4.0f;
-    // The markers on the map, on the interface.
-    auto mapMarkers = [] {
-        std::vector<Vec2> out;
-        const MiniMap& mini = MiniMap::get();
-        const ZonePosition target = mini.getLastCentre();
-        for (const MapLabel& label : mini.getLabels()) {
-            const Vec2 place = mini.markerPlace(label);
-            ZonePosition p(target.zone, target.x + mini.getPlacement().x + place.x * mini.getScale(),
-                           target.y + mini.getPlacement().y + place.y * mini.getScale());
-            p.needsNormalizing = false;
-            out.push_back(Client::get().worldToScreen(p, true));
-        }
-        return out;
-    };
-    // The goblin's feet where its body (a box 20 wide, 46 high) keeps
-    // farthest from the markers of the townsfolk around the player: the
-    // points near a marker are not counted.
-    Vec2 feet{mask.x, mask.y + 20.0f};
-    {
-        const std::vector<Vec2> around = mapMarkers();
-        float best = -1.0f;
-        for (int k = 0; k < 16; ++k) {
-            const float turn = static_cast<float>(k) * 0.3927f;
-            const Vec2 f{mask.x + std::cos(turn) * 36.0f, mask.y + 23.0f + std::sin(turn) * 20.0f};
-            float clear = 1e9f;
-            for (const Vec2& m : around) {
-                const float dx = std::max({f.x - 10.0f - m.x, 0.0f, m.x - f.x - 10.0f});
-                const float dy = std::max({f.y - 46.0f - m.y, 0.0f, m.y - f.y});
-                clear = std::min(clear, std::hypot(dx, dy));
-            }
-            if (clear > best) {
-                best = clear;
-                feet = f;
-            }
-        }
-    }
-    Application::runConsoleLine("set paused 0");
-    const ZonePosition underMap = Client::get().screenToWorld(feet.x, feet.y);
-    Actor* under = addAwakeMonster(game, GameData::get().findMonsterType("GoblinWarrior"), 4, underMap);
+    // It comes as the first one came: a fight would bring the townsfolk
+    // and their markers over it.
+    Actor* under = addAwakeMonster(game, GameData::get().findMonsterType("GoblinWarrior"), 4,
+                                   Client::get().screenToWorld(mask.x, mask.y + 20.0f));
     ASSERT_NE(under, nullptr);
     const int underNumber = under->getEntityNumber();
-    ASSERT_TRUE(screen.frameUntil(
-        [&] {
-            const EntityClient* e = GameClient::get().getEntity(underNumber);
-            return e && e->getModel() && e->getAnimation() >= 0 && e->getFadeValue() == 1.0f &&
-                   ResourceSystem::get().getStatistics().queued == 0 &&
-                   ResourceSystem::get().getStatistics().loading == 0;
-        },
-        1200))
-        << "the goblin under the map";
+    auto underLoaded = [&] {
+        const EntityClient* e = GameClient::get().getEntity(underNumber);
+        return e && e->getModel() && WindowedGame::loaderIdle();
+    };
+    ASSERT_TRUE(screen.frameUntil(underLoaded, 1200)) << "the goblin under the map";
+    Application::runConsoleLine("set paused 0");
+    ASSERT_TRUE(screen.frameUntil([&] {
+        const EntityClient* e = GameClient::get().getEntity(underNumber);
+        return underLoaded() && e->getAnimation() >= 0 && e->getFadeValue() == 1.0f;
+    })) << "the goblin's pose under the map";
     Application::runConsoleLine("set paused 1");
-    // Awake, it walked towards the player while its model came in, as far
-    // as the frames that took; paused, it is set back under the map.
-    Entity::teleportNear(under, underMap);
+    // Awake, it may have set out over those frames, and the player may have
+    // been set down on its start point, the view with it: paused, with the
+    // view where it stays, the goblin is set under the map.
+    ASSERT_TRUE(screen.frameUntil([&] { return viewCaughtUp(*player); })) << "the view stands still";
+    Entity::teleportNear(under, Client::get().screenToWorld(mask.x, mask.y + 20.0f));
     ASSERT_TRUE(screen.frameUntil([&] { return caughtUp(*under, underNumber); }))
         << "the goblin's mirror reaches the server's place";
     GraphicsSystem::get().clearTextEvents();
@@ -288,7 +273,19 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     Application::runConsoleLine("set miniMapOn 0");
     const Picture unmapped = screen.stillShot();
     Application::runConsoleLine("set miniMapOn 1");
-    const std::vector<Vec2> markers = mapMarkers();
+    // The markers on the map, on the interface.
+    std::vector<Vec2> markers;
+    {
+        const MiniMap& mini = MiniMap::get();
+        const ZonePosition target = mini.getLastCentre();
+        for (const MapLabel& label : mini.getLabels()) {
+            const Vec2 place = mini.markerPlace(label);
+            ZonePosition p(target.zone, target.x + mini.getPlacement().x + place.x * mini.getScale(),
+                           target.y + mini.getPlacement().y + place.y * mini.getScale());
+            p.needsNormalizing = false;
+            markers.push_back(Client::get().worldToScreen(p, true));
+        }
+    }
     game.deleteEntity(under, true);
     ASSERT_TRUE(screen.frameUntil([&] { return GameClient::get().getEntity(underNumber) == nullptr; }));
     GraphicsSystem::get().clearTextEvents();
@@ -297,25 +294,28 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     const Picture goneUnmapped = screen.stillShot();
     Application::runConsoleLine("set miniMapOn 1");
     // Its bounds' rectangle stands at its place but at no facing or frame:
-    // one that turned or walked before the pause (a slow machine's long
-    // steps) is drawn partly beside it. So what the goblin changes is
-    // counted over the whole disc, where nothing else moves while paused;
-    // the rectangle tells that it stands under the map.
+    // one that turned is drawn partly beside it. So what the goblin changes
+    // is counted over the whole disc, where nothing else moves while paused;
+    // the rectangle tells that it stands under the map. With the map on,
+    // its markers are left out: the goblin's own goes with it. Without the
+    // map none is drawn, and the townsfolk's around the player's own at the
+    // disc's middle would leave out most of the goblin.
     int covered = 0, drawnOff = 0, showing = 0;
+    auto differs = [](const uint8_t* a, const uint8_t* b) {
+        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
+    };
     for (int y = 0; y < mapped.height; ++y) {
         for (int x = 0; x < mapped.width; ++x) {
             const float ix = (x + 0.5f) * 640.0f / mapped.width, iy = (y + 0.5f) * 480.0f / mapped.height;
-            if (std::hypot(ix - mask.x, iy - mask.y) > disc ||
-                std::any_of(markers.begin(), markers.end(),
-                            [&](const Vec2& m) { return std::hypot(m.x - ix, m.y - iy) < 10.0f; })) {
+            if (std::hypot(ix - mask.x, iy - mask.y) > disc) {
                 continue;
             }
             covered += body2.has(x, y) ? 1 : 0;
-            auto differs = [](const uint8_t* a, const uint8_t* b) {
-                return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
-            };
             drawnOff += differs(unmapped.at(x, y), goneUnmapped.at(x, y)) ? 1 : 0;
-            showing += differs(mapped.at(x, y), gone.at(x, y)) ? 1 : 0;
+            const bool marked = std::any_of(markers.begin(), markers.end(), [&](const Vec2& m) {
+                return std::hypot(m.x - ix, m.y - iy) < 10.0f;
+            });
+            showing += !marked && differs(mapped.at(x, y), gone.at(x, y)) ? 1 : 0;
         }
     }
     ASSERT_GT(covered, 100) << "the goblin stands under the map";

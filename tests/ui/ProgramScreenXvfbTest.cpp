@@ -21,55 +21,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-TEST(ProgramScreenXvfbTest, AStartedGameShowsTheGroundAroundThePlayerAndTheFrameRate)
+// The colours around the centre of a shot: the mean colours of 16-pixel
+// squares within 200 pixels of it, coarsely bucketed; a colour counts once
+// it covers four squares.
+int coloursAroundCentre(const Picture& p)
 {
-    XvfbDisplay display;
-    if (!display.start()) {
-        GTEST_SKIP() << "no X display and no Xvfb";
-    }
-    FakeKeys keys;
-    if (!keys.open(display.name())) {
-        GTEST_SKIP() << "no XTEST on the display";
-    }
-    TempDir user;
-    std::ofstream(user.file("user.cfg"))
-        << "logfile 2\ndeveloper 1\nr_width 1024\nr_height 768\n"
-           "compressedTextures 0\nr_screenshotType 1\nfps 1\nr_fullbright 1\nPlayerName \"Wren\"\n";
-    const std::string shot = user.file("Screenshots/ss0000.png");
-    int step = 0;
-    Clock::time_point joined;
-    RunResult r = runProgram({"--data-dir", gameDataPath(), "--user-dir", user.path().string()}, "", false,
-                             [&](const RunResult&) {
-                                 const std::string log = readFile(user.file("log.txt"));
-                                 if (step == 0 && log.find("User directory:") != std::string::npos) {
-                                     keys.pointAt(1000, 20);
-                                     keys.press("grave");
-                                     keys.type("start both 0");
-                                     keys.press("Return");
-                                     keys.press("grave");
-                                     step = 1;
-                                 } else if (step == 1 && log.find(" joins as entity ") != std::string::npos) {
-                                     joined = Clock::now();
-                                     step = 2;
-                                 } else if (step == 2 && Clock::now() - joined > std::chrono::seconds(3)) {
-                                     keys.press("Print");
-                                     step = 3;
-                                 } else if (step == 3 && std::filesystem::exists(shot)) {
-                                     Picture whole; // read whole once it is written whole
-                                     return readPng(shot, whole);
-                                 }
-                                 return false;
-                             });
-    ASSERT_EQ(step, 3) << readFile(user.file("log.txt"));
-    Picture p;
-    ASSERT_TRUE(readPng(shot, p)) << readFile(user.file("log.txt"));
-    if (const char* keep = std::getenv("GLOAM_KEEP_SHOTS")) {
-        std::filesystem::copy_file(shot, std::string(keep) + "/program.png",
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-
-    // The mean colours of 16-pixel squares within 200 pixels of the centre,
-    // coarsely bucketed: a colour counts once it covers four squares.
     std::map<std::tuple<int, int, int>, int> colours;
     const int cx = p.width / 2, cy = p.height / 2;
     for (int y = cy - 200; y + 16 <= cy + 200; y += 16) {
@@ -89,10 +45,68 @@ TEST(ProgramScreenXvfbTest, AStartedGameShowsTheGroundAroundThePlayerAndTheFrame
             ++colours[{sum[0] / 256 / 40, sum[1] / 256 / 40, sum[2] / 256 / 40}];
         }
     }
-    const int distinct = static_cast<int>(
+    return static_cast<int>(
         std::count_if(colours.begin(), colours.end(), [](const auto& c) { return c.second >= 4; }));
+}
+
+TEST(ProgramScreenXvfbTest, AStartedGameShowsTheGroundAroundThePlayerAndTheFrameRate)
+{
+    XvfbDisplay display;
+    if (!display.start()) {
+        GTEST_SKIP() << "no X display and no Xvfb";
+    }
+    FakeKeys keys;
+    if (!keys.open(display.name())) {
+        GTEST_SKIP() << "no XTEST on the display";
+    }
+    TempDir user;
+    std::ofstream(user.file("user.cfg"))
+        << "logfile 2\ndeveloper 1\nr_width 1024\nr_height 768\n"
+           "compressedTextures 0\nr_screenshotType 1\nfps 1\nr_fullbright 1\nPlayerName \"Wren\"\n";
+    // Once the player has joined, a shot through the key, and another once
+    // it is written, until one shows the ground (a busy machine draws the
+    // level late) or the wait is a hang's.
+    Picture p;
+    std::string shot;
+    int step = 0, shots = 0;
+    bool taken = false;
+    Clock::time_point joined;
+    RunResult r = runProgram(
+        {"--data-dir", gameDataPath(), "--user-dir", user.path().string()}, "", false, [&](const RunResult&) {
+            const std::string log = readFile(user.file("log.txt"));
+            if (step == 0 && log.find("User directory:") != std::string::npos) {
+                keys.pointAt(1000, 20);
+                keys.press("grave");
+                keys.type("start both 0");
+                keys.press("Return");
+                keys.press("grave");
+                step = 1;
+            } else if (step == 1 && log.find(" joins as entity ") != std::string::npos) {
+                joined = Clock::now();
+                step = 2;
+            } else if (step == 2) {
+                char name[32];
+                std::snprintf(name, sizeof name, "Screenshots/ss%04d.png", shots++);
+                shot = user.file(name);
+                keys.press("Print");
+                step = 3;
+            } else if (step == 3 && std::filesystem::exists(shot) && readPng(shot, p)) {
+                // Read whole once it is written whole.
+                step = 2;
+                taken = coloursAroundCentre(p) >= 3 || Clock::now() - joined > std::chrono::seconds(90);
+                return taken;
+            }
+            return false;
+        });
+    ASSERT_TRUE(taken) << readFile(user.file("log.txt"));
+    if (const char* keep = std::getenv("GLOAM_KEEP_SHOTS")) {
+        std::filesystem::copy_file(shot, std::string(keep) + "/program.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
+    const int distinct = coloursAroundCentre(p);
     EXPECT_GE(distinct, 3) << "tile colours around the player";
-    std::printf("%d colours around the player\n", distinct);
+    std::printf("%d colours around the player in shot %d\n", distinct, shots);
 
     // The frame rate's figures at (10, 10) of the 640 x 480 interface: the
     // lower half of their line, below the log's first line in that corner.

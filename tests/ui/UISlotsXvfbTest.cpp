@@ -29,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 
 namespace {
@@ -363,20 +362,18 @@ TEST(UISlotsXvfbTest, BagsEquipmentAndTheHotBarOfANewPriest)
 
     // Its key uses it: the server hears the line and the power falls by the
     // cost. The key is pressed once the character has stood still for a
-    // second: a new character is still set down on its start point over its
-    // first moments, and a loaded machine can leave that move for late.
+    // second of play: a new character is still set down on its start point
+    // over its first moments.
     Player* server = Game::get().getFirstPlayer();
     ASSERT_NE(server, nullptr);
     {
         ZonePosition last = server->getPosition();
-        auto since = std::chrono::steady_clock::now();
+        int still = 0;
         ASSERT_TRUE(window.frameUntil([&] {
             const ZonePosition now = server->getPosition();
-            if (now.zone != last.zone || now.x != last.x || now.y != last.y) {
-                last = now;
-                since = std::chrono::steady_clock::now();
-            }
-            return std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+            still = now.zone == last.zone && now.x == last.x && now.y == last.y ? still + 1 : 0;
+            last = now;
+            return still > WindowedGame::kSecondFrames;
         })) << "the character never stood still";
     }
     const int powerStat = static_cast<int>(CharacterStat::Power);

@@ -359,10 +359,11 @@ TEST(WholeGameXvfbTest, EveryScreenFromTheMainMenuThroughAWorldAndBack)
     };
     // A point where a click picks the entity as the last frame drew it (its
     // mirror, which a slow frame leaves behind the server's), clear of the
-    // Hud and the screen's edges; else why there is none: its mirror missing
-    // or taking no click (hidden, or dead to the client while the server's
-    // lives), its box off the clear screen, or every point of it nearer
-    // another entity's middle (`cover`, its number).
+    // Hud, the mini-map (which takes its own clicks) and the screen's edges;
+    // else why there is none: its mirror missing or taking no click (hidden,
+    // or dead to the client while the server's lives), its box off the clear
+    // screen, or every point of it nearer another entity's middle (`cover`,
+    // its number).
     struct Aim {
         bool picks = false;
         int x = 0, y = 0;
@@ -413,7 +414,7 @@ TEST(WholeGameXvfbTest, EveryScreenFromTheMainMenuThroughAWorldAndBack)
         std::map<int, int> covers;
         int clear = 0;
         for (const auto& [px, py] : points) {
-            if (px <= 40 || px >= 600 || py <= 60 || py >= 420) {
+            if (px <= 40 || px >= 600 || py <= 60 || py >= 420 || MiniMap::get().covers(px, py)) {
                 continue;
             }
             ++clear;

@@ -451,17 +451,15 @@ TEST(UIMapsXvfbTest, TheMiniMapInTheTownAndAfterContinue)
     // A new or resumed character is set down over its first moments (it
     // starts some 25 units off the start point and is moved onto it while
     // the world runs): the picture is taken once it has stood still for a
-    // second, or a loaded machine pauses the world before it got there.
+    // second of play.
     auto atRest = [&] {
         ZonePosition last = Game::get().getFirstPlayer()->getPosition();
-        auto since = std::chrono::steady_clock::now();
+        int still = 0;
         return window.frameUntil([&] {
             const ZonePosition now = Game::get().getFirstPlayer()->getPosition();
-            if (now.zone != last.zone || now.x != last.x || now.y != last.y) {
-                last = now;
-                since = std::chrono::steady_clock::now();
-            }
-            return std::chrono::steady_clock::now() - since > std::chrono::seconds(1);
+            still = now.zone == last.zone && now.x == last.x && now.y == last.y ? still + 1 : 0;
+            last = now;
+            return still > WindowedGame::kSecondFrames;
         });
     };
     ASSERT_TRUE(atRest()) << "the character never stood still";
