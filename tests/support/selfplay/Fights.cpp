@@ -39,7 +39,18 @@ int Fights::choose(bool homeward, int wanted) const
         const Entity* entity = chosen >= 0 ? Game::get().getEntity(chosen) : nullptr;
         return entity && byStone(entity) ? chosen : -1;
     }
-    return homeward || wanted >= 0 ? nearest(foe, 150.0f) : nearest(foe, 400.0f);
+    // By its stone among raiders, as a user keeps clicking the raider it
+    // fights, it keeps to that one while it stays in reach: in the crowd
+    // there the nearest changes with every step, and turning to each left
+    // them all wounded and none dead, their healers mending them between
+    // its spells.
+    const float reach = homeward || wanted >= 0 ? 150.0f : 400.0f;
+    Entity* current = m_foe >= 0 ? Game::get().getEntity(m_foe) : nullptr;
+    if (leashed && current && current->getPosition().zone == player()->getPosition().zone && foe(current) &&
+        mirrorOf(m_foe) && distance(current->getPosition(), player()->getPosition()) < reach + 100.0f) {
+        return m_foe;
+    }
+    return nearest(foe, reach);
 }
 
 bool Fights::leaveIfUnreachable(int foe)

@@ -21,7 +21,8 @@ public:
 
     // The foe to fight this frame, -1 for none: while pushing see pushFoe;
     // called home by a raid (`homeward`) or with a thing its quests ask for
-    // lying near (`wanted`), only one at hand.
+    // lying near (`wanted`), only one at hand; else the nearest. Raided at
+    // home it keeps to the raider it fights while that stays in reach.
     int choose(bool homeward, int wanted) const;
 
     // A foe it cannot reach (across a wall, up a cliff) is left alone for a
