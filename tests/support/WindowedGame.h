@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct WindowedGame {
     XvfbDisplay display;
@@ -292,6 +294,22 @@ struct WindowedGame {
 inline const uint8_t* pixelAt(const Picture& p, int x, int y)
 {
     return p.at(x * p.width / 640, y * p.height / 480);
+}
+
+// The near-white pixels of a shot in an interface rectangle (the strokes of
+// white letters).
+inline std::vector<std::pair<int, int>> whiteStrokes(const Picture& shot, int x0, int y0, int x1, int y1)
+{
+    std::vector<std::pair<int, int>> out;
+    for (int y = y0 * shot.height / 480; y < y1 * shot.height / 480; ++y) {
+        for (int x = x0 * shot.width / 640; x < x1 * shot.width / 640; ++x) {
+            const uint8_t* c = shot.at(x, y);
+            if (c[0] > 235 && c[1] > 235 && c[2] > 235) {
+                out.emplace_back(x, y);
+            }
+        }
+    }
+    return out;
 }
 
 // How much of the ground shows through a hover box's top margin, the median

@@ -903,27 +903,15 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
             }
         }
         ASSERT_GT(widest, 200.0f) << "no mark on the mini-map with a wide hover text";
-        auto strokes = [](const Picture& shot, int x0, int y0, int x1, int y1) {
-            std::vector<std::pair<int, int>> out;
-            for (int y = y0 * shot.height / 480; y < y1 * shot.height / 480; ++y) {
-                for (int x = x0 * shot.width / 640; x < x1 * shot.width / 640; ++x) {
-                    const uint8_t* c = shot.at(x, y);
-                    if (c[0] > 235 && c[1] > 235 && c[2] > 235) {
-                        out.emplace_back(x, y);
-                    }
-                }
-            }
-            return out;
-        };
         window.moveTo(600, 460);
         const Picture bare = window.stillShot();
-        const auto banner = strokes(bare, 250, 30, 390, 62);
+        const auto banner = whiteStrokes(bare, 250, 30, 390, 62);
         ASSERT_GT(banner.size(), 40u) << "no \"Paused\" at the top centre";
         window.moveTo(static_cast<int>(mark.x), static_cast<int>(mark.y));
         UITooltip tip;
         ASSERT_TRUE(ui.getTooltip(tip) && tip.below) << "no mini-map hover text at its mark";
         const Picture hovered = window.stillShot();
-        const auto over = strokes(hovered, 250, 30, 390, 62);
+        const auto over = whiteStrokes(hovered, 250, 30, 390, 62);
         const size_t kept =
             static_cast<size_t>(std::count_if(banner.begin(), banner.end(), [&](const auto& p) {
                 return std::find(over.begin(), over.end(), p) != over.end();
@@ -931,11 +919,11 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
         EXPECT_GE(kept * 10, banner.size() * 9)
             << kept << " of " << banner.size() << " of the banner's strokes";
         // The box's words stand below the mark.
-        EXPECT_GT(strokes(hovered, static_cast<int>(mark.x) - 60, static_cast<int>(mark.y) + 24,
-                          static_cast<int>(mark.x) + 60, static_cast<int>(mark.y) + 60)
+        EXPECT_GT(whiteStrokes(hovered, static_cast<int>(mark.x) - 60, static_cast<int>(mark.y) + 24,
+                               static_cast<int>(mark.x) + 60, static_cast<int>(mark.y) + 60)
                       .size(),
-                  strokes(bare, static_cast<int>(mark.x) - 60, static_cast<int>(mark.y) + 24,
-                          static_cast<int>(mark.x) + 60, static_cast<int>(mark.y) + 60)
+                  whiteStrokes(bare, static_cast<int>(mark.x) - 60, static_cast<int>(mark.y) + 24,
+                               static_cast<int>(mark.x) + 60, static_cast<int>(mark.y) + 60)
                           .size() +
                       20)
             << "no hover box below the mark";
