@@ -190,6 +190,10 @@ public:
     // ---- The offer screen (client/trade/)
     // The player's offer to the current covenant, terms in order.
     TradeOffer& getCurrentOffer() { return m_currentOffer; }
+    // Cleared (or emptied) since the offer was last sent: an appraisal that
+    // arrives now judges terms no longer on the page.
+    bool isOfferCleared() const { return m_offerCleared; }
+    void setOfferCleared(bool cleared) { m_offerCleared = cleared; }
     // The last offer a covenant made to the player; its type is the kind.
     TradeOffer& getIncomingOffer() { return m_incomingOffer; }
     const std::string& getDiplomacyResponseText() const { return m_responseText; }
@@ -294,6 +298,7 @@ private:
     std::set<uint32_t> m_unknownModelIndices;
     std::string m_npcChatText;
     TradeOffer m_currentOffer;
+    bool m_offerCleared = false;
     TradeOffer m_incomingOffer;
     std::string m_responseText;
     std::array<int, kCovenantResponseCount> m_resultCounts{};

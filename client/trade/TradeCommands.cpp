@@ -82,6 +82,7 @@ void sendOffer(int tradeType)
     if (!g) {
         return;
     }
+    g->setOfferCleared(false);
     std::string line = formatString("offer %d %d", tradeType, selected());
     for (const TradeTerm& term : g->getCurrentOffer().terms) {
         line += formatString(" %d %d %d", term.side, term.kind, term.value);
@@ -160,6 +161,7 @@ void GameClient::setCurrentCovenant(int index)
     if (index != m_currentCovenant) {
         m_currentOffer.terms.clear();
         m_responseText.clear();
+        m_offerCleared = false;
     }
     m_currentCovenant = index;
 }
@@ -227,16 +229,27 @@ long long sideAmount(int side, int what)
 
 void dipRes(const CommandArgs& args)
 {
-    if (GameClient* g = game()) {
-        g->setDiplomacyResponse(intArg(args, 1), intArg(args, 0));
-        g->countDiplomacyResult(intArg(args, 0));
+    GameClient* g = game();
+    if (!g) {
+        return;
     }
+    // An appraisal answers the offer as it was sent; one that comes after the
+    // offer was cleared would judge terms no longer on the page.
+    const int response = intArg(args, 0);
+    const bool appraisal = response == static_cast<int>(CovenantResponse::OfferGood) ||
+                           response == static_cast<int>(CovenantResponse::OfferClose) ||
+                           response == static_cast<int>(CovenantResponse::OfferBad);
+    if (!appraisal || !g->isOfferCleared()) {
+        g->setDiplomacyResponse(intArg(args, 1), response);
+    }
+    g->countDiplomacyResult(response);
 }
 
 void clearOffer(const CommandArgs&)
 {
     if (GameClient* g = game()) {
         g->getCurrentOffer().terms.clear();
+        g->setOfferCleared(true);
         g->setDiplomacyResponse(selected(), kOfferBlank);
     }
 }
@@ -323,6 +336,7 @@ void removeFromOffer(const CommandArgs& args)
     if (!terms.empty()) {
         sendOffer(kAppraisal);
     } else {
+        g->setOfferCleared(true);
         g->setDiplomacyResponse(selected(), kOfferBlank);
     }
 }

@@ -322,12 +322,18 @@ void Player::refuseAttack(Entity* target, SkillRefusal why)
 void Player::attackTarget()
 {
     Entity* target = getTarget();
-    if (!target || !isEnemyOf(target))
+    if (!target)
         return;
     // A blow the player asked for that cannot land says why, once for each
-    // target and reason: a hidden foe is no mark, and one the player stands
+    // target and reason: one that is no enemy (at peace, or a townsman) is
+    // none to strike, a hidden foe is no mark, and one the player stands
     // short of (its walk ended) is out of reach.
     const bool asked = m_action == ActionAttack;
+    if (!isEnemyOf(target)) {
+        if (asked && target->getMaxHealth() > 0)
+            refuseAttack(target, SkillRefusal::NeedsEnemy);
+        return;
+    }
     if (target->hasFlag(kFlagHidden) || (target->getTickFlags() & kFlagHidden)) {
         if (asked)
             refuseAttack(target, SkillRefusal::CantSee);

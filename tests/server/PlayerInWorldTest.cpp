@@ -5,6 +5,7 @@
 #include "game/skills/StatusEffect.h"
 #include "support/PlayerWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -114,6 +115,39 @@ TEST_F(PlayerInWorld, CompanionJoinsOnlyItsPartysFights)
     EXPECT_TRUE(isOwnedByViewer(companion, player));
     EXPECT_FALSE(isOwnedByViewer(stranger, player));
     companion->clearLeader();
+}
+
+// A blow the player asks for that cannot land says why, once a target and
+// reason: a townsman is none to strike, a foe far off is out of reach once
+// the player stands still.
+TEST_F(PlayerInWorld, AnAskedBlowThatCannotLandSaysWhyOnce)
+{
+    Actor* townsman = npcAt(besidePlayer(40.0f));
+    Actor* far = monsterAt(besidePlayer(600.0f), 1);
+    ASSERT_TRUE(townsman && far);
+    auto count = [&](const char* line) {
+        return static_cast<int>(std::count(lines().begin(), lines().end(), line));
+    };
+    auto stepFor = [&](float seconds) {
+        for (float t = 0.0f; t < seconds; t += 0.05f)
+            player->update(0.05f);
+    };
+    ASSERT_FALSE(player->isEnemyOf(townsman));
+    player->setAction(Player::ActionAttack, static_cast<uint32_t>(townsman->getEntityNumber()));
+    stepFor(0.5f);
+    EXPECT_EQ(count("msg 5 \"Need an enemy\""), 1);
+    EXPECT_EQ(townsman->getHealth(), townsman->getMaxHealth());
+
+    far->setActiveNow(false);
+    ZonePosition step = player->getPosition();
+    step.x += 16.0f;
+    player->setPosition(step);
+    player->setAction(Player::ActionAttack, static_cast<uint32_t>(far->getEntityNumber()));
+    stepFor(0.5f);
+    EXPECT_EQ(count("msg 5 \"Out of range\""), 0) << "said before the player stood still for a second";
+    stepFor(2.0f);
+    EXPECT_EQ(count("msg 5 \"Out of range\""), 1);
+    EXPECT_EQ(count("msg 5 \"Need an enemy\""), 1);
 }
 
 TEST_F(PlayerInWorld, BoundSoulStoneIsSeenOnlyByItsPlayer)

@@ -206,6 +206,22 @@ TEST_F(TradeCommandsTest, AResponseIsDrawnFromTheClientsOwnStream)
     ASSERT_TRUE(run("dipRes 21 1"));
     EXPECT_EQ(GameClient::get().getDiplomacyResponseText(), "");
 
+    // Clear answers for itself: an appraisal of the cleared terms that
+    // arrives after it leaves the blank offer's words.
+    ASSERT_TRUE(run("clearOffer"));
+    const std::string blank = GameClient::get().getDiplomacyResponseText();
+    EXPECT_EQ(blank.find("Hated"), std::string::npos) << blank;
+    for (const char* late : {"dipRes 2 1", "dipRes 3 1", "dipRes 4 1"}) {
+        ASSERT_TRUE(run(late));
+        EXPECT_EQ(GameClient::get().getDiplomacyResponseText(), blank) << late;
+    }
+    GameClient::get().getCurrentOffer().terms.push_back(TradeTerm{0, 6, 100});
+    ASSERT_TRUE(run("removeFromOffer 0"));
+    const std::string emptied = GameClient::get().getDiplomacyResponseText();
+    EXPECT_EQ(emptied.rfind("$$DipOfferBlank", 0), 0u) << emptied;
+    ASSERT_TRUE(run("dipRes 4 1"));
+    EXPECT_EQ(GameClient::get().getDiplomacyResponseText(), emptied) << "the last term taken out";
+
     // Another covenant's page starts clean: the last one's terms and words
     // stay with it.
     ASSERT_TRUE(run("dipRes 4 1"));
