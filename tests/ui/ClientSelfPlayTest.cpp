@@ -161,10 +161,10 @@ void checkSavePoint(const SavePoint& point)
         const size_t atJoin = compare("at the join", point.next);
         program.frame([&] { resumed.checkInvariants(0); });
         const size_t stepAfter = compare("a step after the join", point.next);
-        std::printf("%s: play compared: %d recruits, %zu guards, %zu lines, %zu differences at the join, "
-                    "%zu a step after\n",
+        std::printf("%s: play compared: %d recruits, %zu guards, %zu lines (%zu covenants rolling), %zu "
+                    "differences at the join, %zu a step after\n",
                     point.where.c_str(), point.state.recruits, point.state.guardHealth.size(),
-                    point.state.lines.size(), atJoin, stepAfter);
+                    point.state.lines.size(), point.state.rolling.size(), atJoin, stepAfter);
     } else {
         ADD_FAILURE() << "the resumed game never loaded";
     }

@@ -16,6 +16,7 @@
 #include "game/world/Game.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
@@ -26,6 +27,21 @@ namespace {
 // A guard's health may move this much between the save and the resumed
 // game's first steps (regeneration, a blow in a raid).
 constexpr int kGuardHealthMargin = 10;
+
+// The game time of the steps kept after a save (a join runs fewer).
+constexpr float kJoinStepsSeconds = 1.0f;
+
+// The computer covenant a line is of ("covenant 2 member 0", "recruit quest
+// of covenant 1"); -1 for the player's and the world's lines.
+int covenantOfLine(const std::string& what)
+{
+    const size_t at = what.find("covenant ");
+    if (at == std::string::npos || at + 9 >= what.size() ||
+        !std::isdigit(static_cast<unsigned char>(what[at + 9]))) {
+        return -1;
+    }
+    return std::atoi(what.c_str() + at + 9);
+}
 
 std::string questLine(const QuestBase& quest)
 {
@@ -163,6 +179,20 @@ PlaySummary summarizePlay(const Player& player)
                                                                         ? "willing"
                                                                         : "refused";
         }
+        // A timer that runs out within the join's steps. One left run out
+        // waits for a state that looks at it again and rolls nothing now,
+        // but an adventure's battles and end, looked at every step.
+        const bool adventuring = covenant->adventureState == ActorCovenant::kAdventuring;
+        for (const Timer* timer : {&covenant->battleTimer, &covenant->adventureTimer, &covenant->restTimer,
+                                   &covenant->relationChangeTimer, &covenant->adventureTypeTimer,
+                                   &covenant->stopRaidTimer, &covenant->guardChangeTimer}) {
+            const bool everyStep =
+                adventuring && (timer == &covenant->battleTimer || timer == &covenant->adventureTimer);
+            if (timer->running && timer->remaining <= kJoinStepsSeconds &&
+                (timer->remaining > 0.0f || everyStep)) {
+                state.rolling.insert(i);
+            }
+        }
         for (int slot = 0; slot < covenant->getRecruitSlotCount(); ++slot) {
             if (const Recruit* recruit = covenant->getRecruit(slot)) {
                 state.lines[formatString("covenant %d member %d", i, slot)] =
@@ -197,8 +227,9 @@ std::vector<std::string> comparePlaySummaries(const PlaySummary& saved, const Pl
         });
     };
     std::vector<std::string> differences;
+    auto rolled = [&saved](const std::string& what) { return saved.rolling.contains(covenantOfLine(what)); };
     for (const auto& [what, line] : saved.lines) {
-        if (what == "player stats" && (saved.passingEffects || resumed.passingEffects)) {
+        if ((what == "player stats" && (saved.passingEffects || resumed.passingEffects)) || rolled(what)) {
             continue;
         }
         const auto found = resumed.lines.find(what);
@@ -211,7 +242,7 @@ std::vector<std::string> comparePlaySummaries(const PlaySummary& saved, const Pl
         }
     }
     for (const auto& [what, line] : resumed.lines) {
-        if (!saved.lines.contains(what) && !asPlayed(what, &line)) {
+        if (!saved.lines.contains(what) && !asPlayed(what, &line) && !rolled(what)) {
             differences.push_back(what + ": none, then " + line);
         }
     }

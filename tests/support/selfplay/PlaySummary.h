@@ -12,6 +12,7 @@
 // Taken at a save and again in the game resumed from it, the two differ
 // only where the save lost or changed something.
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct PlaySummary {
     // which moves a little in the steps between a save and its resume.
     std::map<std::string, int> guardHealth;
     int recruits = 0;
+    // Computer covenants with a timer ending within the steps a join may
+    // run: what it then rolls (a battle's xp and recruits, a party's level)
+    // is the resumed game's own draw, so their lines are not compared.
+    std::set<int> rolling;
     // The player has an effect that passes: its stats are the moment's.
     bool passingEffects = false;
 };
