@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -211,7 +212,23 @@ TEST(IdlePlayerWorlds, OnHardWarsAndRaidsStillComeToThePlayer)
     int wars = 0;
     int raids = 0;
     int fell = 0;
-    for (uint32_t seed = 1; seed <= 8 && (wars == 0 || raids == 0); ++seed) {
+    // GLOAM_IDLE_SEEDS (comma-separated) plays every one of those instead.
+    std::vector<uint32_t> seeds;
+    const char* list = std::getenv("GLOAM_IDLE_SEEDS");
+    for (const char* at = list; at && *at; at += *at == ',') {
+        char* end = nullptr;
+        const unsigned long seed = std::strtoul(at, &end, 10);
+        if (end == at)
+            break;
+        seeds.push_back(static_cast<uint32_t>(seed));
+        at = end;
+    }
+    const bool named = seeds.empty();
+    for (uint32_t seed = 1; named && seed <= 8; ++seed)
+        seeds.push_back(seed);
+    for (uint32_t seed : seeds) {
+        if (named && wars > 0 && raids > 0)
+            break;
         const IdleWorld world{seed, kHard, 4, 60, 0, true};
         const IdleRun run = runIdleWorld(world);
         std::printf("%s\n", describe(world, run).c_str());
