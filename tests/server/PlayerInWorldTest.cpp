@@ -138,7 +138,9 @@ TEST_F(PlayerInWorld, AnAskedBlowThatCannotLandSaysWhyOnce)
     EXPECT_EQ(count("msg 5 \"Need an enemy\""), 1);
     EXPECT_EQ(townsman->getHealth(), townsman->getMaxHealth());
 
+    // A goblin may come hidden, and a hidden foe is no mark at all.
     far->setActiveNow(false);
+    far->setFlags(far->getFlags() & ~EntityBase::kFlagHidden);
     ZonePosition step = player->getPosition();
     step.x += 16.0f;
     player->setPosition(step);
