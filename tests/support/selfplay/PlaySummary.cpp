@@ -227,7 +227,12 @@ std::vector<std::string> comparePlaySummaries(const PlaySummary& saved, const Pl
         });
     };
     std::vector<std::string> differences;
-    auto rolled = [&saved](const std::string& what) { return saved.rolling.contains(covenantOfLine(what)); };
+    // What a battle or an adventure's start rolls: its members' levels,
+    // experience and whereabouts, and what they bring its holdings.
+    auto rolled = [&saved](const std::string& what) {
+        return (what.find(" member ") != std::string::npos || what.ends_with(" holdings")) &&
+               saved.rolling.contains(covenantOfLine(what));
+    };
     for (const auto& [what, line] : saved.lines) {
         if ((what == "player stats" && (saved.passingEffects || resumed.passingEffects)) || rolled(what)) {
             continue;

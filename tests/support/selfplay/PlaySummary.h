@@ -28,8 +28,9 @@ struct PlaySummary {
     std::map<std::string, int> guardHealth;
     int recruits = 0;
     // Computer covenants with a timer ending within the steps a join may
-    // run: what it then rolls (a battle's xp and recruits, a party's level)
-    // is the resumed game's own draw, so their lines are not compared.
+    // run: what it then rolls (a battle's xp and recruits, a party's level
+    // and whereabouts) is the resumed game's own draw, so their members'
+    // and holdings' lines are not compared.
     std::set<int> rolling;
     // The player has an effect that passes: its stats are the moment's.
     bool passingEffects = false;
