@@ -226,8 +226,18 @@ TEST(GameScreenXvfbTest, RainDaylightEffectsAndTextsInTheTown)
         const GameClient& client = GameClient::get();
         return client.getAmbientColor() == World::get().getLevel(level)->getSunColor(client.getValueV4());
     };
-    ASSERT_TRUE(screen.frameUntil([&] { return GameClient::get().getValueV4() >= 11.5f && lightSettled(); }))
-        << "the daylight did not settle";
+    // The player may still be walking off its start place: the ground of
+    // both shots is to lie under the same pixels.
+    ZonePosition last = player->getPosition();
+    auto standing = [&] {
+        const ZonePosition at = player->getPosition(), seen = Client::get().getPlayerPosition();
+        const bool still = at.x == last.x && at.y == last.y && seen.x == at.x && seen.y == at.y;
+        last = at;
+        return still;
+    };
+    ASSERT_TRUE(screen.frameUntil([&] {
+        return GameClient::get().getValueV4() >= 11.5f && lightSettled() && standing();
+    })) << "the daylight did not settle";
     ASSERT_EQ(GameClient::get().getWeather().getIntensity(), 0.0f);
     EXPECT_EQ(level, player->getPosition().zone);
     // The rain alone is to be heard: the town's loop, which fades in over
@@ -252,6 +262,7 @@ TEST(GameScreenXvfbTest, RainDaylightEffectsAndTextsInTheTown)
     // A red notice at the centre, drawn with the frame rate at (10, 10).
     graphics.addTextEvent("^c001Red notice", 320, 240, 5, 0, 1, 0);
     const Picture dry = screen.shot();
+    const ZonePosition dryAt = Client::get().getPlayerPosition();
     {
         // Digits share one width: the box of any rate under 100, and the
         // lit share asked of it that of a rate under 10, which a busy
@@ -314,14 +325,25 @@ TEST(GameScreenXvfbTest, RainDaylightEffectsAndTextsInTheTown)
               "Sounds/Weather/rainMedium.ogg");
     EXPECT_GE(rainFrames, frames - 3) << "drops from the first frames of the front on";
     EXPECT_EQ(strays, 0) << "every drop within 330 units of the player";
-    while (GameClient::get().getWeather().getLightningBrightness() != 0.0f) {
-        app.frame();
+    // A flash may begin in the very frame a shot draws: the shot counts only
+    // when that frame drew none.
+    Picture wet;
+    for (Clock::time_point t = Clock::now(); secondsSince(t) < WindowedGame::kHangSeconds;) {
+        while (GameClient::get().getWeather().getLightningBrightness() != 0.0f) {
+            app.frame();
+        }
+        wet = screen.shot();
+        if (GameClient::get().getWeather().getLightningBrightness() == 0.0f) {
+            break;
+        }
     }
-    const Picture wet = screen.shot();
+    ASSERT_EQ(GameClient::get().getWeather().getLightningBrightness(), 0.0f) << "a flash in every shot";
+    ASSERT_EQ(Client::get().getPlayerPosition().x, dryAt.x);
+    ASSERT_EQ(Client::get().getPlayerPosition().y, dryAt.y);
     // A patch of ground left of the player, away from the braziers and the
     // texts: 1 - 0.5 x (1 - 0.4) of its dry brightness.
     const Box ground = pixels(dry, 40, 300, 140, 400);
-    EXPECT_NEAR(medianRatio(wet, dry, ground), 0.7, 0.05);
+    EXPECT_NEAR(medianRatio(wet, dry, ground), 0.7, 0.02);
 
     // Night at a brazier once the rain has stopped and its drops are down:
     // its light reddens the ground near it, and switching models off changes
