@@ -237,7 +237,7 @@ TEST(GameScreenXvfbTest, RainDaylightEffectsAndTextsInTheTown)
     };
     ASSERT_TRUE(screen.frameUntil([&] {
         return GameClient::get().getValueV4() >= 11.5f && lightSettled() && standing();
-    })) << "the daylight did not settle";
+    })) << "the daylight did not settle or the player kept walking";
     ASSERT_EQ(GameClient::get().getWeather().getIntensity(), 0.0f);
     EXPECT_EQ(level, player->getPosition().zone);
     // The rain alone is to be heard: the town's loop, which fades in over
@@ -327,19 +327,17 @@ TEST(GameScreenXvfbTest, RainDaylightEffectsAndTextsInTheTown)
     EXPECT_EQ(strays, 0) << "every drop within 330 units of the player";
     // A flash may begin in the very frame a shot draws: the shot counts only
     // when that frame drew none.
+    auto dark = [] { return GameClient::get().getWeather().getLightningBrightness() == 0.0f; };
     Picture wet;
-    for (Clock::time_point t = Clock::now(); secondsSince(t) < WindowedGame::kHangSeconds;) {
-        while (GameClient::get().getWeather().getLightningBrightness() != 0.0f) {
-            app.frame();
+    ASSERT_TRUE(screen.frameUntil([&] {
+        if (!dark()) {
+            return false;
         }
         wet = screen.shot();
-        if (GameClient::get().getWeather().getLightningBrightness() == 0.0f) {
-            break;
-        }
-    }
-    ASSERT_EQ(GameClient::get().getWeather().getLightningBrightness(), 0.0f) << "a flash in every shot";
-    ASSERT_EQ(Client::get().getPlayerPosition().x, dryAt.x);
-    ASSERT_EQ(Client::get().getPlayerPosition().y, dryAt.y);
+        return dark();
+    })) << "a flash in every shot";
+    const ZonePosition wetAt = Client::get().getPlayerPosition();
+    ASSERT_TRUE(wetAt.x == dryAt.x && wetAt.y == dryAt.y) << "the player moved between the shots";
     // A patch of ground left of the player, away from the braziers and the
     // texts: 1 - 0.5 x (1 - 0.4) of its dry brightness.
     const Box ground = pixels(dry, 40, 300, 140, 400);
