@@ -1,6 +1,11 @@
 // Loading a generated 10,000-entry database (entries per second) beside
 // TextReader tokenising the same text alone. The ratio, timed in interleaved
-// pairs, has a budget of 2x.
+// pairs, has a budget of 2x, judged in a full run only: beside a benchmark
+// busy on the memory bus a sound load went from 1.35x to 2.5x, as far as one
+// whose heap goes back to the kernel. Judged in every run, as load does not
+// move them: a load's page faults (at most 100; one whose heap went back to
+// the kernel faults its 7 MB in again, some 1,250) and allocations (at most
+// 300).
 #include "bench/BenchSupport.h"
 #include "engine/core/DebugSystem.h"
 #include "engine/core/StringUtil.h"
@@ -13,6 +18,8 @@
 namespace {
 
 constexpr int kEntries = 10000;
+constexpr double kLoadFaultBudget = 100;
+constexpr double kLoadAllocationBudget = 300;
 
 const std::string& databaseText()
 {
@@ -89,8 +96,10 @@ int main(int argc, char** argv)
     const std::string& text = databaseText();
     const PairedRatio r = compareInPairs(
         "database load", [&] { loadDatabase(text); }, "tokenising alone",
-        [&] { benchmark::DoNotOptimize(tokenise(text)); }, 2.0);
+        [&] { benchmark::DoNotOptimize(tokenise(text)); }, 2.0, PairsInSmokeRun::Printed);
     std::printf("%d entries, %zu bytes: load %.0f entries/s, tokenising %.0f entries/s\n", kEntries,
                 text.size(), kEntries / r.subjectSeconds, kEntries / r.baselineSeconds);
+    judgeCount("page faults a database load", r.subjectCounts.faults, kLoadFaultBudget);
+    judgeCount("allocations a database load", r.subjectCounts.allocations, kLoadAllocationBudget);
     return budgetExitCode(r.withinBudget);
 }

@@ -1,8 +1,11 @@
 // The path finder on a generated forest level ("AreaDarkwood"), one core:
 // 200 start and goal tiles 20 tiles apart with a path (median time of one
 // search), the same pairs with the goal fenced by two rings of blocked tiles
-// (no path: 500 expansions), and the heap allocations made during searches
-// (counted by this program's operator new). Figures come as counters.
+// (no path: 500 expansions), and the heap allocations made during searches.
+// Figures come as counters. Judged in every run, as load does not move them:
+// a search's nodes expanded (at most 110 where it finds its path, at most the
+// 500 of its limit to a fenced goal) and allocations (none), and paths found
+// (every pair's, none to a fenced goal).
 #include "bench/BenchLevelWorld.h"
 #include "bench/BenchSupport.h"
 #include "engine/core/DebugSystem.h"
@@ -23,44 +26,29 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
 
 namespace {
-std::atomic<long long> g_allocations{0};
-}
 
-// Counting replacements of the global allocation functions (GCC cannot tell
-// that they pair with each other).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
+constexpr double kFoundPopBudget = 110;
+constexpr double kFencedPopBudget = 500;
+constexpr double kSearchAllocationBudget = 0;
 
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-namespace {
+// What searchPairs counted in its last run, by whether the goal was fenced.
+struct SearchCounts {
+    double pairs = 0.0;
+    double found = 0.0;
+    double popsPerSearch = 0.0;
+    double allocationsPerSearch = 0.0;
+};
+SearchCounts g_counts[2];
 
 ZonePosition tileCentre(int tx, int ty)
 {
@@ -169,12 +157,12 @@ void searchPairs(benchmark::State& state, FencedTerrain* fence)
                 fence->goalY = d.goals[i].second;
             }
             GridPath path;
-            const long long before = g_allocations.load();
+            const double before = WorkCounts::now().allocations;
             const auto start = std::chrono::steady_clock::now();
             found += d.finder->findPath(&d.mover, d.mover.getPosition(), goal, nullptr, path) ? 1 : 0;
             times.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            allocations += g_allocations.load() - before;
+            allocations += static_cast<long long>(WorkCounts::now().allocations - before);
             pops += d.finder->getPopCount();
         }
     }
@@ -185,6 +173,8 @@ void searchPairs(benchmark::State& state, FencedTerrain* fence)
     state.counters["found"] = found;
     state.counters["pops_per_search"] = pairs > 0 ? static_cast<double>(pops) / pairs : 0.0;
     state.counters["allocs_per_search"] = pairs > 0 ? static_cast<double>(allocations) / pairs : 0.0;
+    g_counts[fence ? 1 : 0] = {pairs, static_cast<double>(found), state.counters["pops_per_search"],
+                               state.counters["allocs_per_search"]};
 }
 
 void BM_PathFound(benchmark::State& state)
@@ -204,5 +194,23 @@ BENCHMARK(BM_PathFencedGoal)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return runBenchmarkTable(argc, argv);
+    initBenchmarks(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // (Each only when its benchmark ran.)
+    const SearchCounts& found = g_counts[0];
+    const SearchCounts& fenced = g_counts[1];
+    if (found.pairs > 0) {
+        judgeCountAtLeast("paths found (every pair has one)", found.found, found.pairs);
+        judgeCount("nodes expanded a search that finds its path", found.popsPerSearch, kFoundPopBudget);
+        judgeCount("allocations a search that finds its path", found.allocationsPerSearch,
+                   kSearchAllocationBudget);
+    }
+    if (fenced.pairs > 0) {
+        judgeCount("paths found to a fenced goal", fenced.found, 0);
+        judgeCount("nodes expanded a search of a fenced goal", fenced.popsPerSearch, kFencedPopBudget);
+        judgeCount("allocations a search of a fenced goal", fenced.allocationsPerSearch,
+                   kSearchAllocationBudget);
+    }
+    return budgetExitCode(true);
 }

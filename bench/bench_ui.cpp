@@ -1,6 +1,8 @@
 // One interface frame (update and draw) of the shipped in-game menus and a
 // menu of 300 widgets, with the pointer over a widget; the budget is 0.25 ms.
-// After the first frame, rebuilding the active menus allocates nothing.
+// Judged in every run, as load does not move them: after the first frame,
+// rebuilding the active menus allocates nothing (in 100), and a frame
+// allocates nothing and makes at most 400 draw calls.
 #include "bench/BenchSupport.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
@@ -15,41 +17,16 @@
 #include "ui/UISystem.h"
 #include "ui/menus/UIMenu.h"
 
-#include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 
 namespace {
-std::atomic<long> g_allocations{0};
-}
 
-// Counting replacements of the global allocation functions (GCC cannot tell
-// that they pair with each other).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-namespace {
+constexpr double kRebuildAllocationBudget = 0;
+constexpr double kFrameAllocationBudget = 0;
+constexpr double kFrameDrawCallBudget = 400;
 
 // Draws nothing; measures text by its length.
 class NullDrawing : public UIDrawing {
@@ -143,11 +120,22 @@ int main(int argc, char** argv)
     Interface face;
     face.ui.update(0.016f);
     face.ui.draw();
-    long before = g_allocations.load();
+    const WorkCounts before = WorkCounts::now();
     for (int i = 0; i < 100; ++i) {
         benchmark::DoNotOptimize(face.ui.isMouseOverMenu());
     }
-    long rebuilds = g_allocations.load() - before;
-    std::printf("Allocations in 100 rebuilds of the active menus: %ld\n", rebuilds);
-    return budgetExitCode(rebuilds == 0);
+    judgeCount("allocations in 100 rebuilds of the active menus", (WorkCounts::now() - before).allocations,
+               kRebuildAllocationBudget);
+    const long callsBefore = face.drawing.calls;
+    const int frames = 50;
+    const WorkCounts frame = countsPerCall(
+        [&] {
+            face.ui.update(0.016f);
+            face.ui.draw();
+        },
+        frames);
+    judgeCount("allocations an interface frame", frame.allocations, kFrameAllocationBudget);
+    judgeCount("draw calls an interface frame",
+               static_cast<double>(face.drawing.calls - callsBefore) / (frames + 1), kFrameDrawCallBudget);
+    return budgetExitCode(true);
 }
