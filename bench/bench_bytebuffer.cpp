@@ -1,6 +1,9 @@
 // ByteBuffer write + read throughput beside memcpy of the same bytes (copied in
 // and out again, as the buffer writes and reads them). The ratio, timed in
-// interleaved pairs, has a budget of 10x.
+// interleaved pairs, has a budget of 10x. Judged in every run, as load does
+// not move them: the 20,000 records' bytes (at most 1,600,000), and a pass's
+// page faults (at most 64; its buffer is 1.4 MB) and allocations (at most
+// 24,000).
 #include "bench/BenchSupport.h"
 #include "engine/core/ByteBuffer.h"
 
@@ -13,6 +16,9 @@
 namespace {
 
 constexpr int kRecords = 20000;
+constexpr double kStreamBytesBudget = 1600000;
+constexpr double kPassFaultBudget = 64;
+constexpr double kPassAllocationBudget = 24000;
 
 // One record as a save would hold it.
 void writeRecord(ByteBuffer& b, int i)
@@ -122,5 +128,8 @@ int main(int argc, char** argv)
     const double mb = static_cast<double>(streamSize()) / (1024.0 * 1024.0);
     std::printf("%.2f MB of %d records: ByteBuffer %.0f MB/s, memcpy %.0f MB/s\n", mb, kRecords,
                 mb / r.subjectSeconds, mb / r.baselineSeconds);
+    judgeCount("bytes of the records", static_cast<double>(streamSize()), kStreamBytesBudget);
+    judgeCount("page faults a write and read", r.subjectCounts.faults, kPassFaultBudget);
+    judgeCount("allocations a write and read", r.subjectCounts.allocations, kPassAllocationBudget);
     return budgetExitCode(r.withinBudget);
 }

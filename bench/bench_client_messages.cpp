@@ -6,6 +6,10 @@
 //     most 0.25 ms.
 // The process exits with 1 when a mean of processor time is above its budget
 // (on a loaded machine the wall time also counts the waits for a core).
+// Judged in every run, as load does not move them: the message's bytes (at
+// most 60,000), an apply's allocations (at most 900) and page faults (at most
+// 8; some 18 when the heap goes back to the kernel), and a pick's allocations
+// (none).
 #include "bench/BenchClient.h"
 #include "bench/BenchSupport.h"
 #include "engine/data/DatabaseEntry.h"
@@ -26,6 +30,15 @@ namespace {
 
 constexpr double kApplyBudgetMs = 0.3;
 constexpr double kPickBudgetMs = 0.25;
+constexpr double kMessageBytesBudget = 60000;
+constexpr double kApplyAllocationBudget = 900;
+constexpr double kApplyFaultBudget = 8;
+constexpr double kPickAllocationBudget = 0;
+
+// The counts of the last runs (none when they did not run).
+double g_messageBytes = -1.0;
+WorkCounts g_apply;
+double g_pickAllocations = -1.0;
 
 // data/ and the generated content, a joined client and its game state.
 struct ClientBench : BenchClient {
@@ -92,6 +105,13 @@ void BM_ReadAndApplyStateMessage(benchmark::State& state)
         state.SkipWithError("the client dropped the message");
     }
     state.counters["bytes"] = static_cast<double>(message.size());
+    g_messageBytes = static_cast<double>(message.size());
+    g_apply = countsPerCall(
+        [&] {
+            ByteBuffer in(message.bytes());
+            b.client.dispatchMessage(in, b.server);
+        },
+        16);
 }
 BENCHMARK(BM_ReadAndApplyStateMessage)->Unit(benchmark::kMicrosecond);
 
@@ -111,10 +131,15 @@ void BM_PickEntityOverThousandMirrors(benchmark::State& state)
         state.SkipWithError("BoxMan did not load");
     }
     float x = 0.0f;
-    for (auto _ : state) {
+    auto pick = [&] {
         benchmark::DoNotOptimize(b.client.pickEntity(320.0f + x, 240.0f, nullptr));
         x = x > 300.0f ? -300.0f : x + 7.0f;
+    };
+    for (auto _ : state) {
+        pick();
     }
+    x = 0.0f;
+    g_pickAllocations = countsPerCall(pick, 86).allocations;
     for (int number = 0; number < GameClient::kEntityCount; ++number) {
         game.setEntity(number, nullptr);
     }
@@ -151,5 +176,13 @@ int main(int argc, char** argv)
     BudgetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (g_messageBytes >= 0.0) {
+        judgeCount("bytes of the message", g_messageBytes, kMessageBytesBudget);
+        judgeCount("allocations a message applied", g_apply.allocations, kApplyAllocationBudget);
+        judgeCount("page faults a message applied", g_apply.faults, kApplyFaultBudget);
+    }
+    if (g_pickAllocations >= 0.0) {
+        judgeCount("allocations a pick", g_pickAllocations, kPickAllocationBudget);
+    }
     return budgetExitCode(!reporter.overBudget);
 }

@@ -5,6 +5,8 @@
 //     on the ground, every frame): at most 1 ms.
 // The process exits with 1 when a mean of processor time is above its budget
 // (on a loaded machine the wall time also counts the waits for a core).
+// Judged in every run, as load does not move them: a hover's allocations
+// (none) and the 300 texts' (at most 500).
 #include "bench/BenchClient.h"
 #include "bench/BenchSupport.h"
 #include "client/StateMessage.h"
@@ -25,6 +27,8 @@ namespace {
 
 constexpr double kHoverBudgetMs = 0.25;
 constexpr double kTooltipBudgetMs = 1.0;
+constexpr double kHoverAllocationBudget = 0;
+constexpr double kTooltipAllocationBudget = 500;
 
 struct PlayBench : BenchClient {
     PlayBench() : BenchClient("gloam-bench-play", true)
@@ -80,15 +84,33 @@ PlayBench& bench()
     return *b;
 }
 
+// The pointer one step further along its sweep, and the hover found again.
+void hoverStep(PlayBench& b, int& x)
+{
+    b.input->setMousePosition(320 + x, 240);
+    b.client.updateHoverEntity();
+    benchmark::DoNotOptimize(b.client.getHoverEntity());
+    x = x > 300 ? -300 : x + 7;
+}
+
+// The short hover texts of the first 300 mirrors; their characters.
+size_t tooltips(std::string& text)
+{
+    GameClient& game = GameClient::get();
+    size_t total = 0;
+    for (int number = 0; number < 300; ++number) {
+        game.getEntity(number)->getTooltipText(text, true, true, true);
+        total += text.size();
+    }
+    return total;
+}
+
 void BM_HoverOverThousandMirrors(benchmark::State& state)
 {
     PlayBench& b = bench();
     int x = 0;
     for (auto _ : state) {
-        b.input->setMousePosition(320 + x, 240);
-        b.client.updateHoverEntity();
-        benchmark::DoNotOptimize(b.client.getHoverEntity());
-        x = x > 300 ? -300 : x + 7;
+        hoverStep(b, x);
     }
 }
 BENCHMARK(BM_HoverOverThousandMirrors)->Unit(benchmark::kMicrosecond);
@@ -96,14 +118,10 @@ BENCHMARK(BM_HoverOverThousandMirrors)->Unit(benchmark::kMicrosecond);
 void BM_TooltipsOfThreeHundredMirrors(benchmark::State& state)
 {
     bench();
-    GameClient& game = GameClient::get();
     std::string text;
     size_t total = 0;
     for (auto _ : state) {
-        for (int number = 0; number < 300; ++number) {
-            game.getEntity(number)->getTooltipText(text, true, true, true);
-            total += text.size();
-        }
+        total += tooltips(text);
     }
     benchmark::DoNotOptimize(total);
 }
@@ -138,5 +156,13 @@ int main(int argc, char** argv)
     BudgetReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    PlayBench& b = bench();
+    int x = 0;
+    judgeCount("allocations a hover", countsPerCall([&] { hoverStep(b, x); }, 86).allocations,
+               kHoverAllocationBudget);
+    std::string text;
+    judgeCount("allocations of the 300 hover texts",
+               countsPerCall([&] { benchmark::DoNotOptimize(tooltips(text)); }, 4).allocations,
+               kTooltipAllocationBudget);
     return budgetExitCode(!reporter.overBudget);
 }

@@ -1,5 +1,6 @@
 // Console lines executed per second for a registered no-op command with three
-// typed arguments, beside splitting the same lines alone.
+// typed arguments, beside splitting the same lines alone. Judged in every
+// run, as load does not move it: a line's allocations, executed (at most 8).
 #include "bench/BenchSupport.h"
 #include "engine/console/CommandLine.h"
 #include "engine/console/CommandSystem.h"
@@ -11,6 +12,9 @@
 #include <cstdio>
 
 namespace {
+
+constexpr double kExecuteAllocationBudget = 8;
+
 std::vector<std::string> makeLines()
 {
     std::vector<std::string> lines;
@@ -88,5 +92,9 @@ int main(int argc, char** argv)
     std::printf("console lines executed: %.0f lines/s; split only: %.0f lines/s; execute/split ratio %.3f\n",
                 executed, split, executed / split);
     benchmark::Shutdown();
-    return 0;
+    size_t line = 0;
+    const WorkCounts execute =
+        countsPerCall([&] { commands.execute(lines()[line++ & 255], nullptr, false, false); }, 256);
+    judgeCount("allocations a line executed", execute.allocations, kExecuteAllocationBudget);
+    return budgetExitCode(true);
 }

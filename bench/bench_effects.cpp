@@ -3,6 +3,9 @@
 // drawn through the recording stage back end. Budget: 1 ms of this thread's
 // processor time per frame (mean over 1,000 frames; on a loaded machine the
 // wall time also counts the waits for a core); the program exits 1 above it.
+// Judged in every run, as load does not move them: the living particles (at
+// least 4,500), and a frame's batches (at most 6), allocations (at most 2)
+// and page faults (at most 1).
 #include "bench/BenchSupport.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
@@ -27,6 +30,11 @@
 #include <vector>
 
 namespace {
+
+constexpr double kParticleFloor = 4500;
+constexpr double kBatchBudget = 6;
+constexpr double kFrameAllocationBudget = 2;
+constexpr double kFrameFaultBudget = 1;
 
 void writeText(const std::filesystem::path& path, const std::string& text)
 {
@@ -105,15 +113,21 @@ int main(int argc, char** argv)
     }
     const int frames = benchCount(1000, 50);
     const size_t batchesBefore = backend.batchCount;
+    const WorkCounts countsBefore = WorkCounts::now();
     const double start = bench_pairs::threadSeconds();
     for (int i = 0; i < frames; ++i) {
         run();
     }
     const double ms = (bench_pairs::threadSeconds() - start) * 1000.0 / frames;
+    const WorkCounts counts = (WorkCounts::now() - countsBefore) / frames;
+    const double batches = static_cast<double>(backend.batchCount - batchesBefore) / frames;
     std::printf("effects frame: %.3f ms (%zu particles, %zu beams, %zu swipes, %.1f batches a frame; "
                 "budget 1 ms)\n",
-                ms, particles, effects.getBeams().size(), effects.getSwipes().size(),
-                static_cast<double>(backend.batchCount - batchesBefore) / frames);
+                ms, particles, effects.getBeams().size(), effects.getSwipes().size(), batches);
+    judgeCountAtLeast("living particles", static_cast<double>(particles), kParticleFloor);
+    judgeCount("batches a frame", batches, kBatchBudget);
+    judgeCount("allocations a frame", counts.allocations, kFrameAllocationBudget);
+    judgeCount("page faults a frame", counts.faults, kFrameFaultBudget);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return budgetExitCode(ms <= 1.0);

@@ -5,7 +5,10 @@
 // against the scan in interleaved pairs for 250 and 1,000 entities at radii
 // 100, 200 and 400 and prints the median ratio with its spread; with 1,000
 // entities at radius 200 the scan must take at least 10x the index's time
-// (the index at most 0.1x the scan's).
+// (the index at most 0.1x the scan's). Judged in every run, as load does not
+// move them: the index's candidates a query at 1,000 entities (at radius 100
+// at most 20, 200 at most 40, 400 at most 100; the scan's are 1,000) and its
+// allocations in 10,000 queries (none).
 //
 // Growth: the index pays a fixed descent (at most 4 levels in each of the 9
 // level trees around the centre) plus the candidates of the leaves touching
@@ -31,6 +34,13 @@
 namespace {
 
 constexpr int kQueries = 10000;
+constexpr double kQueriesAllocationBudget = 0;
+
+// The budget of the index's candidates a query at 1,000 entities, by radius.
+double candidateBudget(int radius)
+{
+    return radius == 100 ? 20.0 : radius == 200 ? 40.0 : 100.0;
+}
 
 struct QueryWorld : BenchWorld {
     QueryWorld() : BenchWorld("gloam-bench-queries")
@@ -67,6 +77,19 @@ struct QueryWorld : BenchWorld {
                 out.push_back(e);
             }
         }
+    }
+
+    // The index's candidates a query over every centre.
+    double candidatesPerQuery(float radius) const
+    {
+        std::vector<int> candidates;
+        size_t total = 0;
+        for (const ZonePosition& centre : centres) {
+            candidates.clear();
+            game->querySpatialIndex(centre, radius, false, candidates);
+            total += candidates.size();
+        }
+        return static_cast<double>(total) / static_cast<double>(centres.size());
     }
 
     // Both ways give the same set for every centre.
@@ -191,6 +214,16 @@ int main(int argc, char** argv)
                         1.0 / p.lowest,
                         budgeted ? (p.withinBudget ? "; 10x at least" : ": below the 10x") : "");
             ok = ok && p.withinBudget;
+            const std::string counted =
+                std::to_string(entities) + " entities, radius " + std::to_string(radius);
+            const double candidates = world.candidatesPerQuery(r);
+            if (entities == 1000) {
+                judgeCount(counted + ": the index's candidates a query", candidates, candidateBudget(radius));
+                judgeCount(counted + ": allocations in 10,000 queries", p.subjectCounts.allocations,
+                           kQueriesAllocationBudget);
+            } else {
+                std::printf("%s: the index's candidates a query %.2f\n", counted.c_str(), candidates);
+            }
         }
     }
     return budgetExitCode(ok);

@@ -3,7 +3,9 @@
 // a one-tile step, and a whole-picture refresh. The program exits 1 when a
 // frame or step takes 0.2 ms or more, or a refresh 1 ms or more, of this
 // thread's processor time (on a loaded machine the wall time also counts
-// the waits for a core).
+// the waits for a core). Judged in every run, as load does not move them: the
+// allocations of a world map frame (at most 0.1), a mini-map step (none) and
+// a refresh (none).
 #include "bench/BenchSupport.h"
 #include "engine/core/DebugSystem.h"
 #include "tests/support/FakeClientView.h"
@@ -15,6 +17,10 @@
 #include <cstdio>
 
 namespace {
+
+constexpr double kUpdateAllocationBudget = 0.1;
+constexpr double kStepAllocationBudget = 0;
+constexpr double kRefreshAllocationBudget = 0;
 
 struct Maps {
     Maps()
@@ -98,5 +104,23 @@ int main(int argc, char** argv)
     });
     std::printf("World map update %.4f ms, mini-map step %.4f ms (budget 0.2), refresh %.4f ms (budget 1)\n",
                 update, step, refresh);
+    Maps counted;
+    counted.miniMap.updatePicture(counted.view.playerPosition);
+    const WorkCounts updateCounts = countsPerCall(
+        [&] {
+            counted.step();
+            counted.worldMap.update(0.016f);
+        },
+        128);
+    const WorkCounts stepCounts = countsPerCall([&] { counted.miniMap.updatePicture(counted.step()); }, 128);
+    const WorkCounts refreshCounts = countsPerCall(
+        [&] {
+            counted.miniMap.invalidate();
+            counted.miniMap.updatePicture(counted.view.playerPosition);
+        },
+        8);
+    judgeCount("allocations a world map frame", updateCounts.allocations, kUpdateAllocationBudget);
+    judgeCount("allocations a mini-map step", stepCounts.allocations, kStepAllocationBudget);
+    judgeCount("allocations a mini-map refresh", refreshCounts.allocations, kRefreshAllocationBudget);
     return budgetExitCode(update < 0.2 && step < 0.2 && refresh < 1.0);
 }

@@ -1,13 +1,16 @@
 // Reading every member of a generated package through the file system (MB/s)
 // beside raw zlib inflate of the same compressed data. The ratio, timed in
 // interleaved pairs, has a budget of 1x: the file system reads a member no
-// slower than zlib alone inflates it.
+// slower than zlib alone inflates it. Judged in every run, as load does not
+// move them: a read of every member's page faults (at most 16) and
+// allocations (at most 8,000).
 #include "bench/BenchSupport.h"
 #include "engine/core/DebugSystem.h"
 #include "engine/core/StringUtil.h"
 #include "engine/files/FileSystem.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -18,6 +21,8 @@ namespace {
 
 constexpr int kMembers = 200;
 constexpr size_t kMemberSize = 64 * 1024;
+constexpr double kReadFaultBudget = 16;
+constexpr double kReadAllocationBudget = 8000;
 
 struct Package {
     std::string directory;
@@ -74,6 +79,12 @@ Package& package()
             made.totalBytes += data.size();
         }
         zipClose(zip, nullptr);
+        // Both directories dated back as a player's are: a miss in one
+        // changed within the second lists it again (see FileSystem), which
+        // the first second of reads would otherwise pay and count.
+        const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::filesystem::last_write_time(made.directory + "/user", hourAgo);
+        std::filesystem::last_write_time(made.directory, hourAgo);
         return made;
     }();
     return p;
@@ -144,6 +155,8 @@ int main(int argc, char** argv)
     const double mb = static_cast<double>(p.totalBytes) / (1024.0 * 1024.0);
     std::printf("%d members, %.1f MB: package read %.1f MB/s, raw inflate %.1f MB/s\n", kMembers, mb,
                 mb / r.subjectSeconds, mb / r.baselineSeconds);
+    judgeCount("page faults a read of every member", r.subjectCounts.faults, kReadFaultBudget);
+    judgeCount("allocations a read of every member", r.subjectCounts.allocations, kReadAllocationBudget);
     std::error_code ec;
     std::filesystem::remove_all(p.directory, ec);
     return budgetExitCode(r.withinBudget);

@@ -3,7 +3,9 @@
 // 16 segments; beginFrame, the adds and drawQueuedSurfaces through the
 // recording stage back end. Budget: 3 ms of this thread's processor time per
 // frame (mean over 500 frames; on a loaded machine the wall time also counts
-// the waits for a core); the program exits 1 above it.
+// the waits for a core); the program exits 1 above it. Judged in every run,
+// as load does not move them: a frame's surfaces (at most 4,500), batches (at
+// most 1,300), allocations (at most 900) and page faults (at most 16).
 #include "bench/BenchSupport.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
@@ -24,6 +26,15 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+namespace {
+
+constexpr double kSurfaceBudget = 4500;
+constexpr double kBatchBudget = 1300;
+constexpr double kFrameAllocationBudget = 900;
+constexpr double kFrameFaultBudget = 16;
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -115,12 +126,19 @@ int main(int argc, char** argv)
     const size_t queued = queue.getQueued().size();
     const size_t batchesBefore = backend.batchCount;
     const int frames = benchCount(500, 20);
+    const WorkCounts countsBefore = WorkCounts::now();
     const double start = bench_pairs::threadSeconds();
     for (int i = 0; i < frames; ++i) {
         frame();
     }
     const double ms = (bench_pairs::threadSeconds() - start) * 1000.0 / frames;
+    const WorkCounts counts = (WorkCounts::now() - countsBefore) / frames;
+    const double batches = static_cast<double>(backend.batchCount - batchesBefore) / frames;
     std::printf("render queue frame: %.3f ms (%zu surfaces, %.1f batches a frame; budget 3 ms)\n", ms, queued,
-                static_cast<double>(backend.batchCount - batchesBefore) / frames);
+                batches);
+    judgeCount("surfaces a frame", static_cast<double>(queued), kSurfaceBudget);
+    judgeCount("batches a frame", batches, kBatchBudget);
+    judgeCount("allocations a frame", counts.allocations, kFrameAllocationBudget);
+    judgeCount("page faults a frame", counts.faults, kFrameFaultBudget);
     return budgetExitCode(ms <= 3.0);
 }

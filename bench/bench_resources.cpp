@@ -1,5 +1,7 @@
 // Loading 1,000 small resources through the resource manager's loader thread,
-// beside reading the same files directly.
+// beside reading the same files directly. Judged in every run, as load does
+// not move them: every file's bytes loaded through the loader, and a pass's
+// allocations on the calling thread (at most 20).
 #include "bench/BenchSupport.h"
 #include "engine/core/DebugSystem.h"
 #include "engine/resources/ResourceSystem.h"
@@ -17,6 +19,13 @@
 namespace {
 
 constexpr int kFiles = 1000;
+constexpr double kPassAllocationBudget = 20;
+
+// The bytes of file i.
+size_t fileSize(int i)
+{
+    return static_cast<size_t>(200 + i % 100);
+}
 
 struct Fixture {
     std::filesystem::path dir;
@@ -28,7 +37,7 @@ struct Fixture {
         std::filesystem::create_directories(dir);
         for (int i = 0; i < kFiles; ++i) {
             std::string name = "res" + std::to_string(i) + ".txt";
-            std::ofstream(dir / name) << std::string(200 + i % 100, static_cast<char>('a' + i % 26));
+            std::ofstream(dir / name) << std::string(fileSize(i), static_cast<char>('a' + i % 26));
             names.push_back(name);
         }
     }
@@ -118,5 +127,15 @@ int main(int argc, char** argv)
     double direct = bestSeconds([] { readDirectly(); }, benchCount(5, 1)) * 1000.0;
     std::printf("resources: %d files through the loader thread %.2f ms, read directly %.2f ms, ratio %.2f\n",
                 kFiles, loader, direct, direct > 0 ? loader / direct : 0.0);
-    return 0;
+    size_t files = 0;
+    for (int i = 0; i < kFiles; ++i) {
+        files += fileSize(i);
+    }
+    size_t loaded = 0;
+    const WorkCounts pass = countsPerCall([&] { loaded = loadThroughLoader(resources); }, 4);
+    judgeCountAtLeast("bytes loaded through the loader thread", static_cast<double>(loaded),
+                      static_cast<double>(files));
+    judgeCount("allocations a pass through the loader (this thread)", pass.allocations,
+               kPassAllocationBudget);
+    return budgetExitCode(true);
 }

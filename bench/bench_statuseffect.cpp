@@ -1,5 +1,7 @@
 // Loading one shipped damage-over-time effect through setEntry, as the combat
 // code does for every hit that leaves one; must stay within 50 µs a load.
+// Judged in every run, as load does not move it: a load's allocations (at
+// most 8).
 #include "bench/BenchSupport.h"
 #include "engine/core/DebugSystem.h"
 #include "engine/data/Database.h"
@@ -14,6 +16,7 @@
 namespace {
 
 constexpr double kBudgetSeconds = 50e-6;
+constexpr double kLoadAllocationBudget = 8;
 double g_secondsPerLoad = 0.0;
 
 std::string readFile(const std::string& path)
@@ -66,5 +69,17 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("effect load: %.2f us (budget %.0f us): %s\n", g_secondsPerLoad * 1e6, kBudgetSeconds * 1e6,
                 g_secondsPerLoad <= kBudgetSeconds ? "within budget" : "OVER BUDGET");
+    if (const DatabaseEntry* fire = Database::get().findEntry("StatusEffectBasicFire")) {
+        int level = 1;
+        const WorkCounts counts = countsPerCall(
+            [&] {
+                StatusEffectBase effect;
+                effect.setEntry(fire, level, nullptr);
+                benchmark::DoNotOptimize(effect.healthChange);
+                level = level % 20 + 1;
+            },
+            20);
+        judgeCount("allocations an effect load", counts.allocations, kLoadAllocationBudget);
+    }
     return budgetExitCode(g_secondsPerLoad <= kBudgetSeconds);
 }

@@ -1,6 +1,8 @@
 // TextReader throughput over a generated 2 MB text, beside a plain byte scan
 // of the same bytes (the least any tokenizer must do). The ratio, timed in
-// interleaved pairs, has a budget of 3x.
+// interleaved pairs, has a budget of 3x. Judged in every run, as load does
+// not move them: a pass's page faults (at most 64; the reader copies the 2
+// MB) and allocations (at most 4).
 #include "bench/BenchSupport.h"
 #include "engine/core/TextReader.h"
 
@@ -9,6 +11,9 @@
 #include <string>
 
 namespace {
+
+constexpr double kPassFaultBudget = 64;
+constexpr double kPassAllocationBudget = 4;
 
 const std::string& sampleText()
 {
@@ -112,5 +117,7 @@ int main(int argc, char** argv)
     const double mb = static_cast<double>(text.size()) / (1024.0 * 1024.0);
     std::printf("%.2f MB: TextReader %.0f MB/s, plain scan %.0f MB/s\n", mb, mb / r.subjectSeconds,
                 mb / r.baselineSeconds);
+    judgeCount("page faults a TextReader pass", r.subjectCounts.faults, kPassFaultBudget);
+    judgeCount("allocations a TextReader pass", r.subjectCounts.allocations, kPassAllocationBudget);
     return budgetExitCode(r.withinBudget);
 }

@@ -1,7 +1,9 @@
 // Texture decoding: a 1024 × 1024 32-bit Targa against stb_image's Targa
 // decoder, and 1024 × 1024 DXT1 and DXT5 levels against libsquish's
 // DecompressImage on one thread. Each ratio, timed in interleaved pairs, has
-// a budget of 1.5x.
+// a budget of 1.5x. Judged in every run, as load does not move them: our
+// Targa decode's page faults (at most 128; it makes 4 MB) and allocations (at
+// most 2), and our DXT decodes' allocations (none).
 #include "BenchSupport.h"
 #include "engine/core/DebugSystem.h"
 #include "graphics/codecs/S3tc.h"
@@ -20,6 +22,9 @@
 namespace {
 
 constexpr int kSide = 1024;
+constexpr double kTargaFaultBudget = 128;
+constexpr double kTargaAllocationBudget = 2;
+constexpr double kDxtAllocationBudget = 0;
 
 std::vector<uint8_t> makePixels()
 {
@@ -148,15 +153,17 @@ int main(int argc, char** argv)
     squishOnOneThread();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    bool ok =
-        compareInPairs("1024 x 1024 32-bit Targa", decodeOurTga, "stb_image", decodeStbTga, 1.5).withinBudget;
-    ok &= compareInPairs(
-              "1024 x 1024 DXT1 level", [] { decodeOurDxt(s3tc::Dxt1); }, "libsquish",
-              [] { decodeSquish(s3tc::Dxt1); }, 1.5)
-              .withinBudget;
-    ok &= compareInPairs(
-              "1024 x 1024 DXT5 level", [] { decodeOurDxt(s3tc::Dxt5); }, "libsquish",
-              [] { decodeSquish(s3tc::Dxt5); }, 1.5)
-              .withinBudget;
-    return budgetExitCode(ok);
+    const PairedRatio tga =
+        compareInPairs("1024 x 1024 32-bit Targa", decodeOurTga, "stb_image", decodeStbTga, 1.5);
+    const PairedRatio dxt1 = compareInPairs(
+        "1024 x 1024 DXT1 level", [] { decodeOurDxt(s3tc::Dxt1); }, "libsquish",
+        [] { decodeSquish(s3tc::Dxt1); }, 1.5);
+    const PairedRatio dxt5 = compareInPairs(
+        "1024 x 1024 DXT5 level", [] { decodeOurDxt(s3tc::Dxt5); }, "libsquish",
+        [] { decodeSquish(s3tc::Dxt5); }, 1.5);
+    judgeCount("page faults a Targa decode", tga.subjectCounts.faults, kTargaFaultBudget);
+    judgeCount("allocations a Targa decode", tga.subjectCounts.allocations, kTargaAllocationBudget);
+    judgeCount("allocations a DXT1 decode", dxt1.subjectCounts.allocations, kDxtAllocationBudget);
+    judgeCount("allocations a DXT5 decode", dxt5.subjectCounts.allocations, kDxtAllocationBudget);
+    return budgetExitCode(tga.withinBudget && dxt1.withinBudget && dxt5.withinBudget);
 }
