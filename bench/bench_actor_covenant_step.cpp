@@ -4,9 +4,13 @@
 // which all four simulate their battles (budget 2 ms), each in this thread's
 // processor time (on a loaded machine the wall time also counts the waits
 // for a core). Prints each figure against its budget and exits 1 over one.
+// Judged in every run, as load does not move them: a covenant step's
+// allocations (at most 4) and page faults (at most 1), every battle round
+// fought, and a battle step's allocations (at most 2,000).
 #include "bench/BenchProgram.h"
 #include "bench/BenchSupport.h"
 #include "engine/app/Application.h"
+#include "engine/core/Random.h"
 #include "engine/core/StringUtil.h"
 #include "engine/platform/LaunchOptions.h"
 #include "game/covenants/ActorCovenant.h"
@@ -30,6 +34,10 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+constexpr double kStepAllocationBudget = 4;
+constexpr double kStepFaultBudget = 1;
+constexpr double kBattleAllocationBudget = 2000;
 
 double msSince(SteadyClock::time_point start)
 {
@@ -104,6 +112,8 @@ int main(int argc, char** argv)
     constexpr float kDt = 0.05f;
     bool ok = true;
     Program program;
+    // The same world and covenants in every run.
+    Random::setState(0, 4242u);
     if (!Server::get().start(false, 1, 1, 0, 4)) {
         std::fprintf(stderr, "the server does not start: %s\n", Server::get().getStartError().c_str());
         return 1;
@@ -116,12 +126,16 @@ int main(int argc, char** argv)
 
     const int steps = benchCount(20000, 500);
     double sum = 0.0;
+    const WorkCounts stepsBefore = WorkCounts::now();
     for (int i = 0; i < steps; ++i) {
         const double start = threadCpuMs();
         covenantStep(covenants, kDt);
         sum += threadCpuMs() - start;
     }
+    const WorkCounts stepCounts = (WorkCounts::now() - stepsBefore) / steps;
     ok &= report(formatString("covenant step, mean of %d", steps).c_str(), sum / steps, 0.05);
+    judgeCount("allocations a covenant step", stepCounts.allocations, kStepAllocationBudget);
+    judgeCount("page faults a covenant step", stepCounts.faults, kStepFaultBudget);
     for (const ActorCovenant* c : covenants)
         std::printf("covenant %d: state %d, type %d, raiding %d, recruits %d, ai %d\n", c->index,
                     c->adventureState, c->adventureType, c->isRaiding() ? 1 : 0, c->getRecruitCount(),
@@ -131,6 +145,7 @@ int main(int argc, char** argv)
     std::vector<double> battles;
     std::vector<double> battlesCpu;
     int fought = 0;
+    WorkCounts battleCounts;
     const int rounds = benchCount(20, 3);
     for (int round = 0; round < rounds; ++round) {
         // Raids and alarms would keep them at home.
@@ -150,16 +165,21 @@ int main(int argc, char** argv)
             c->adventureTimer.start(1000.0f);
             c->battleTimer.start(0.0f);
         }
+        const WorkCounts before = WorkCounts::now();
         auto start = SteadyClock::now();
         const double cpuStart = threadCpuMs();
         covenantStep(covenants, kDt);
         battlesCpu.push_back(threadCpuMs() - cpuStart);
         battles.push_back(msSince(start));
+        battleCounts += WorkCounts::now() - before;
         // A round fought restarts the battle timer.
         for (const ActorCovenant* c : covenants)
             fought += c->battleTimer.remaining > 0.0f;
     }
     std::printf("battle rounds fought %d of %zu\n", fought, rounds * covenants.size());
+    judgeCountAtLeast("battle rounds fought", fought, static_cast<double>(rounds * covenants.size()));
+    judgeCount("allocations a step of four battle rounds", (battleCounts / rounds).allocations,
+               kBattleAllocationBudget);
     std::sort(battles.begin(), battles.end());
     std::sort(battlesCpu.begin(), battlesCpu.end());
     std::printf("battle step wall median %.4f ms, worst %.4f ms; its CPU time median %.4f ms\n",

@@ -4,7 +4,9 @@
 // back their eight save sections (budget 1 ms). Each budget is held against
 // this thread's CPU time (mean), since on a loaded machine the wall time
 // also counts the waits to run; the wall figures are printed beside it.
-// Exits 1 over a budget.
+// Exits 1 over a budget. Judged in every run, as load does not move them: the
+// reviews' allocations (at most 250), and the eight sections' bytes (at most
+// 45,000) and allocations written and read (at most 5,000).
 #include "bench/BenchFightWorld.h"
 #include "bench/BenchSupport.h"
 #include "engine/core/ByteBuffer.h"
@@ -54,6 +56,9 @@ struct World : BenchFightWorld {
 
 constexpr double kReviewBudgetMs = 2.0;
 constexpr double kSectionsBudgetMs = 1.0;
+constexpr double kReviewAllocationBudget = 250;
+constexpr double kSectionBytesBudget = 45000;
+constexpr double kSectionAllocationBudget = 5000;
 
 // This thread's CPU time: on a loaded machine the wall time also counts the
 // time the thread waited to run.
@@ -64,10 +69,12 @@ double threadCpuMs()
     return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
 }
 
-// One measured region's times (ms) over the iterations.
+// One measured region's times (ms) over the iterations, and its counts of
+// one iteration.
 struct Figures {
     std::vector<double> cpu;
     std::vector<double> wall;
+    WorkCounts counts;
     static double mean(const std::vector<double>& v)
     {
         return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
@@ -79,6 +86,7 @@ struct Figures {
 };
 Figures g_reviews;
 Figures g_sections;
+double g_sectionBytes = 0.0; // of the eight, written once
 
 void BM_ReviewsOfEightCovenantsInOneStep(benchmark::State& state)
 {
@@ -90,6 +98,7 @@ void BM_ReviewsOfEightCovenantsInOneStep(benchmark::State& state)
             c->relationChangeTimer.start(0.0f);
             c->timers.update(0.05f);
         }
+        const WorkCounts before = WorkCounts::now();
         const double cpuStart = threadCpuMs();
         auto start = std::chrono::steady_clock::now();
         for (ActorCovenant* c : world.covenants) {
@@ -98,9 +107,11 @@ void BM_ReviewsOfEightCovenantsInOneStep(benchmark::State& state)
         }
         auto end = std::chrono::steady_clock::now();
         g_reviews.cpu.push_back(threadCpuMs() - cpuStart);
+        g_reviews.counts += WorkCounts::now() - before;
         ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
     g_reviews.wall = ms;
+    g_reviews.counts = g_reviews.counts / std::max<size_t>(1, ms.size());
     setStepTimeCounters(state, ms);
 }
 
@@ -110,13 +121,16 @@ void BM_WriteAndReadEightSections(benchmark::State& state)
     std::vector<double> ms;
     std::vector<double> cpu;
     g_sections = {};
+    g_sectionBytes = 0.0;
     for (auto _ : state) {
+        const WorkCounts before = WorkCounts::now();
         const double cpuStart = threadCpuMs();
         auto start = std::chrono::steady_clock::now();
         std::vector<std::unique_ptr<ActorCovenant>> copies;
         for (ActorCovenant* c : world.covenants) {
             ByteBuffer out;
             c->write(out);
+            g_sectionBytes += static_cast<double>(out.size());
             ByteBuffer in(out.bytes());
             auto copy = std::make_unique<ActorCovenant>();
             copy->index = c->index;
@@ -127,6 +141,7 @@ void BM_WriteAndReadEightSections(benchmark::State& state)
         cpu.push_back(threadCpuMs() - cpuStart);
         ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         state.PauseTiming();
+        g_sections.counts += WorkCounts::now() - before;
         // The copies' stones, pedestals and members leave the table again.
         for (const auto& copy : copies) {
             for (int i = 0; i < copy->getRecruitSlotCount(); ++i) {
@@ -150,6 +165,8 @@ void BM_WriteAndReadEightSections(benchmark::State& state)
     }
     g_sections.cpu = cpu;
     g_sections.wall = ms;
+    g_sections.counts = g_sections.counts / std::max<size_t>(1, ms.size());
+    g_sectionBytes /= std::max<size_t>(1, ms.size());
     setStepTimeCounters(state, ms);
     std::sort(cpu.begin(), cpu.end());
     state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
@@ -189,9 +206,15 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bool ok = true;
-    if (!g_reviews.cpu.empty())
+    if (!g_reviews.cpu.empty()) {
         ok = report("eight reviews in one step", g_reviews, kReviewBudgetMs) && ok;
-    if (!g_sections.cpu.empty())
+        judgeCount("allocations of the eight reviews", g_reviews.counts.allocations, kReviewAllocationBudget);
+    }
+    if (!g_sections.cpu.empty()) {
         ok = report("eight sections written and read", g_sections, kSectionsBudgetMs) && ok;
+        judgeCount("bytes of the eight sections", g_sectionBytes, kSectionBytesBudget);
+        judgeCount("allocations of the eight sections written and read", g_sections.counts.allocations,
+                   kSectionAllocationBudget);
+    }
     return budgetExitCode(ok);
 }

@@ -3,7 +3,9 @@
 // (eight updates, upkeep spread over its interval) must stay under 20 us
 // mean; their eight state sections under 10 us; the faction relation
 // between two covenant members within 1.5 x its time between two monsters.
-// Prints the means; exits 1 over budget.
+// Prints the means; exits 1 over budget. Judged in every run, as load does
+// not move them: a step's allocations (none), and the eight sections' bytes
+// (at most 3,300) and allocations (none).
 #include "bench/BenchFightWorld.h"
 #include "bench/BenchSupport.h"
 #include "engine/core/ByteBuffer.h"
@@ -36,6 +38,9 @@ constexpr int kCovenants = 8;
 constexpr double kStepBudgetUs = 20.0;
 constexpr double kSectionsBudgetUs = 10.0;
 constexpr double kRelationRatioBudget = 1.5;
+constexpr double kStepAllocationBudget = 0;
+constexpr double kSectionBytesBudget = 3300;
+constexpr double kSectionAllocationBudget = 0;
 const char* const kDefinitions[4] = {"Ironbound", "GildedScale", "Thornveil", "Emberwatch"};
 const char* const kGuards[4] = {"GuardGoblinWarrior", "GuardSkeletonWarrior", "GuardCultAdept",
                                 "GuardGoblinWarrior"};
@@ -195,6 +200,24 @@ int main(int argc, char** argv)
                 "relation members %.1f ns / monsters %.1f ns = %.2fx (budget %.1fx)\n",
                 g_stepUs, kStepBudgetUs, g_sectionsUs, kSectionsBudgetUs, g_membersNs, g_monstersNs, ratio,
                 kRelationRatioBudget);
+    Houses& world = houses();
+    const WorkCounts step = countsPerCall(
+        [&] {
+            for (TestCovenant* c : world.covenants)
+                c->update(0.05f);
+        },
+        100);
+    ByteBuffer out;
+    const WorkCounts sections = countsPerCall(
+        [&] {
+            out.clear();
+            for (TestCovenant* c : world.covenants)
+                c->writeUpdate(out);
+        },
+        100);
+    judgeCount("allocations a covenant step", step.allocations, kStepAllocationBudget);
+    judgeCount("bytes of the eight sections", static_cast<double>(out.size()), kSectionBytesBudget);
+    judgeCount("allocations of the eight sections", sections.allocations, kSectionAllocationBudget);
     return budgetExitCode(g_stepUs < kStepBudgetUs && g_sectionsUs < kSectionsBudgetUs &&
                           ratio <= kRelationRatioBudget);
 }

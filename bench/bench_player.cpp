@@ -2,11 +2,14 @@
 // group full of generated magic items and six quests: written once per
 // client per frame (budget 0.5 ms, 1 % of a 50 ms step); and the saved join
 // of that character read back (budget 1 ms). Prints the section size; exits
-// 1 over budget.
+// 1 over budget. Judged in every run, as load does not move them: the
+// section's bytes (at most 40,000) and a write's allocations (none), and a
+// saved join's allocations read back (at most 1,600).
 #include "bench/BenchProgram.h"
 #include "bench/BenchSupport.h"
 #include "engine/app/Application.h"
 #include "engine/core/ByteBuffer.h"
+#include "engine/core/Random.h"
 #include "engine/platform/LaunchOptions.h"
 #include "game/definitions/GameData.h"
 #include "game/definitions/InventoryBase.h"
@@ -27,12 +30,17 @@
 
 namespace {
 
+constexpr double kSectionBytesBudget = 40000;
+constexpr double kWriteAllocationBudget = 0;
+constexpr double kReadAllocationBudget = 1600;
+
 struct FullPlayer : BenchProgram {
     FullPlayer() : BenchProgram("gloam-bench-player")
     {
         loadWorld(4242);
         player = addPlayerAtStart("Aldric");
-        // Every group full of magic items of level 30.
+        // Every group full of magic items of level 30, the same in every run.
+        Random::setState(0, 4242u);
         InventoryBase& inventory = *player->getInventory();
         for (int g = 0; g < kInventoryGroupCount; ++g) {
             InventoryGroup* group = inventory.getOwnGroup(g);
@@ -90,6 +98,7 @@ FullPlayer& full()
 }
 
 size_t g_sectionSize = 0;
+double g_readAllocations = -1.0;
 
 void BM_WritePlayerSection(benchmark::State& state)
 {
@@ -110,13 +119,17 @@ void BM_ReadSavedJoin(benchmark::State& state)
     Game::get().addEntity(&reader);
     reader.buildForWorld();
     std::string field;
-    for (auto _ : state) {
+    auto read = [&] {
         ByteBuffer in(p.savedJoin.data(), p.savedJoin.size());
-        if (!reader.initNewCharacter(in, field)) {
+        return reader.initNewCharacter(in, field);
+    };
+    for (auto _ : state) {
+        if (!read()) {
             state.SkipWithError(("saved join refused: " + field).c_str());
             break;
         }
     }
+    g_readAllocations = countsPerCall(read, 8).allocations;
     Game::get().removeEntity(&reader);
 }
 BENCHMARK(BM_ReadSavedJoin)->Unit(benchmark::kMicrosecond);
@@ -135,5 +148,17 @@ int main(int argc, char** argv)
                 "(budget 1 ms): %s\n",
                 g_sectionSize, write, read, ok ? "within" : "OVER");
     benchmark::Shutdown();
+    ByteBuffer out;
+    const WorkCounts counts = countsPerCall(
+        [&] {
+            out.clear();
+            full().player->writePlayerSection(out);
+        },
+        8);
+    judgeCount("bytes of the player section", static_cast<double>(out.size()), kSectionBytesBudget);
+    judgeCount("allocations a player section written", counts.allocations, kWriteAllocationBudget);
+    if (g_readAllocations >= 0.0) {
+        judgeCount("allocations a saved join read", g_readAllocations, kReadAllocationBudget);
+    }
     return budgetExitCode(ok);
 }

@@ -1,6 +1,7 @@
 // The state-message path of quests: 32 unchanged records read by index (no
 // roll) and their titles built, per batch; the budget is 100 µs a batch
-// (0.2 % of a 50 ms server step).
+// (0.2 % of a 50 ms server step). Judged in every run, as load does not move
+// it: a batch's allocations (at most 200).
 #include "bench/BenchSupport.h"
 #include "engine/core/ByteBuffer.h"
 #include "engine/core/DebugSystem.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kQuests = 32;
+constexpr double kBatchAllocationBudget = 200;
 
 struct QuestBatch {
     QuestBatch()
@@ -53,16 +55,25 @@ QuestBatch& batch()
     return *b;
 }
 
+// Every record read by index and its title built; the characters of the
+// titles.
+size_t readBatch(QuestBatch& b)
+{
+    size_t characters = 0;
+    b.message.setReadPos(0);
+    for (TestQuest& quest : b.quests) {
+        quest.read(b.message, true, false, 0);
+        characters += quest.getTitle(false, -1).size();
+    }
+    return characters;
+}
+
 void BM_ReadUnchangedQuestsAndTitles(benchmark::State& state)
 {
     QuestBatch& b = batch();
     size_t characters = 0;
     for (auto _ : state) {
-        b.message.setReadPos(0);
-        for (TestQuest& quest : b.quests) {
-            quest.read(b.message, true, false, 0);
-            characters += quest.getTitle(false, -1).size();
-        }
+        characters += readBatch(b);
     }
     benchmark::DoNotOptimize(characters);
 }
@@ -78,5 +89,8 @@ int main(int argc, char** argv)
     double micros = reporter.m_seconds["BM_ReadUnchangedQuestsAndTitles"] * 1e6;
     std::printf("%d quest records read and titled: %.1f us per batch, budget 100 us: %s\n", kQuests, micros,
                 micros <= 100.0 ? "within" : "OVER");
+    judgeCount("allocations a batch",
+               countsPerCall([] { benchmark::DoNotOptimize(readBatch(batch())); }, 16).allocations,
+               kBatchAllocationBudget);
     return budgetExitCode(micros <= 100.0);
 }

@@ -2,7 +2,9 @@
 // the event types whose event timers come due every step (their rolls do
 // nothing to the world) and six of them held by the player; budget 0.1 ms a
 // step (0.2 % of the 50 ms step). And a death passed through the 40 quests
-// (onActorKilled); budget 5 us. Exits 1 over budget.
+// (onActorKilled); budget 5 us. Exits 1 over budget. Judged in every run, as
+// load does not move them: a step's allocations (at most 4) and a death's (at
+// most 4).
 #include "bench/BenchProgram.h"
 #include "bench/BenchSupport.h"
 #include "game/definitions/GameData.h"
@@ -22,6 +24,8 @@
 namespace {
 
 constexpr int kQuests = 40;
+constexpr double kStepAllocationBudget = 4;
+constexpr double kDeathAllocationBudget = 4;
 
 struct QuestWorld : BenchProgram {
     QuestWorld() : BenchProgram("gloam-bench-quests")
@@ -105,5 +109,12 @@ int main(int argc, char** argv)
     std::printf("a death through %d quests: %.3f us (budget 5 us): %s\n", kQuests, death,
                 death <= 5.0 ? "within" : "OVER");
     benchmark::Shutdown();
+    QuestWorld& w = world();
+    Game& game = Game::get();
+    judgeCount("allocations a step of the quests",
+               countsPerCall([&] { game.updateQuests(0.05f); }, 20).allocations, kStepAllocationBudget);
+    judgeCount("allocations a death through the quests",
+               countsPerCall([&] { game.onActorKilled(w.victim, w.player); }, 20).allocations,
+               kDeathAllocationBudget);
     return budgetExitCode(step <= 100.0 && death <= 5.0);
 }

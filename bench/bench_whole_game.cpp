@@ -14,6 +14,9 @@
 // Runs on whatever processors the caller allows (`make bench` pins it to one
 // core). Prints each figure against its budget, with the seed, levels,
 // covenants and peak entities, and exits 1 over one (not in --smoke).
+// Judged in every run, as load does not move them: the peak resident memory,
+// a measured server step's allocations (at most 300) and page faults (at most
+// 1), and the save's bytes (at most 250,000).
 #include "bench/BenchPlayedGame.h"
 #include "bench/BenchSupport.h"
 #include "client/Client.h"
@@ -42,6 +45,10 @@
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+constexpr double kStepAllocationBudget = 300;
+constexpr double kStepFaultBudget = 1;
+constexpr double kSaveBytesBudget = 250000;
 
 double msSince(SteadyClock::time_point start)
 {
@@ -174,21 +181,26 @@ int main(int argc, char** argv)
         // on the wall clock and in this thread's processor time.
         double stepMs = 0.0;
         double stepCpuMs = 0.0;
+        WorkCounts stepCounts; // of every step so far
         const auto receive = hooks.serverReceive;
         hooks.serverReceive = [&](double ms, bool paused) {
+            const WorkCounts counts = WorkCounts::now();
             const auto begin = SteadyClock::now();
             const double cpu = threadCpuMs();
             receive(ms, paused);
             stepCpuMs = threadCpuMs() - cpu;
             stepMs = msSince(begin);
+            stepCounts += WorkCounts::now() - counts;
         };
         const auto update = hooks.serverUpdate;
         hooks.serverUpdate = [&] {
+            const WorkCounts counts = WorkCounts::now();
             const auto begin = SteadyClock::now();
             const double cpu = threadCpuMs();
             update();
             stepCpuMs += threadCpuMs() - cpu;
             stepMs += msSince(begin);
+            stepCounts += WorkCounts::now() - counts;
         };
         if (!player.startNew(kBenchSeed)) {
             std::printf("the new game does not start\n");
@@ -214,12 +226,14 @@ int main(int argc, char** argv)
         steps.reserve(static_cast<size_t>(measured));
         stepsCpu.reserve(static_cast<size_t>(measured));
         int peakEntities = 0;
+        const WorkCounts countsBefore = stepCounts;
         for (int i = 0; i < measured && faults.count == 0; ++i) {
             player.play(1, figures);
             steps.push_back(stepMs);
             stepsCpu.push_back(stepCpuMs);
             peakEntities = std::max(peakEntities, Game::get().getEntityCount());
         }
+        const WorkCounts measuredCounts = stepCounts - countsBefore;
         player.finish(figures);
         figures.wallSeconds = msSince(playBegin) / 1000.0;
         figures.endHash = player.worldHash();
@@ -242,6 +256,9 @@ int main(int argc, char** argv)
                     stepsCpu.size(), percentile99(steps), built, figures.levelsVisited, peakEntities,
                     figures.peakEntities);
         ok &= report("server step, 99th percentile (processor)", percentile99(stepsCpu), 5.0);
+        const WorkCounts perStep = measuredCounts / static_cast<double>(steps.size());
+        judgeCount("allocations a server step", perStep.allocations, kStepAllocationBudget);
+        judgeCount("page faults a server step", perStep.faults, kStepFaultBudget);
 
         // Save and exit, until every file is on the disk.
         auto begin = SteadyClock::now();
@@ -261,6 +278,7 @@ int main(int argc, char** argv)
             savedBytes += file.second.size();
         }
         std::printf("saved %zu files, %zu bytes\n", files.size(), savedBytes);
+        judgeCount("bytes saved", static_cast<double>(savedBytes), kSaveBytesBudget);
         if (!missing.empty()) {
             std::printf("Save and exit wrote no%s file\n", missing.c_str());
             return 1;
@@ -284,7 +302,7 @@ int main(int argc, char** argv)
         }
         ok &= report("continue (loaded, the town built, joined)", loadMs, 500.0);
     }
-    ok &= report("peak resident memory", peakRssMb(), 500.0, "MB");
+    judgeCount("peak resident MB", peakRssMb(), 500.0);
     std::filesystem::remove_all(user);
     return budgetExitCode(ok);
 }

@@ -6,7 +6,10 @@
 // over budget. The save's file is synced to the disk before the rename on the
 // file system's worker, which the step does not wait for: between two timed
 // saves (minutes apart in play) the bench waits for it untimed. The buffer
-// alone is timed apart.
+// alone is timed apart. Judged in every run, as load does not move them: the
+// world's bytes in the buffer (at most 18,000), a save's allocations into the
+// buffer (at most 100) and page faults (at most 8), and a saveCharacter's
+// allocations on the main thread (at most 150).
 #include "bench/BenchProgram.h"
 #include "bench/BenchSupport.h"
 #include "engine/app/Application.h"
@@ -35,6 +38,10 @@ namespace {
 
 constexpr double kSaveBudgetMs = 1.0;
 constexpr double kLoadBudgetMs = 25.0;
+constexpr double kWorldBytesBudget = 18000;
+constexpr double kBufferAllocationBudget = 100;
+constexpr double kBufferFaultBudget = 8;
+constexpr double kSaveAllocationBudget = 150;
 
 struct SavedWorld : BenchProgram {
     SavedWorld() : BenchProgram("gloam-bench-world-save")
@@ -78,6 +85,10 @@ SavedWorld& saved()
 
 double g_saveMedian = 0.0;
 double g_loadMedian = 0.0;
+// Counts of one save after the first of a run (none when it did not run).
+WorkCounts g_saveCounts;
+WorkCounts g_bufferCounts;
+double g_worldBytes = -1.0;
 
 double median(std::vector<double>& ms)
 {
@@ -90,12 +101,17 @@ void BM_SaveCharacter(benchmark::State& state)
     saved();
     Game& game = Game::get();
     std::vector<double> ms;
+    WorkCounts counts;
     for (auto _ : state) {
+        const WorkCounts before = WorkCounts::now();
         const auto start = std::chrono::steady_clock::now();
         const bool ok = game.saveCharacter();
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
+        if (ms.size() > 1) {
+            counts += WorkCounts::now() - before;
+        }
         FileSystem::get().finishWrites();
         state.ResumeTiming();
         if (!ok) {
@@ -104,6 +120,7 @@ void BM_SaveCharacter(benchmark::State& state)
         }
     }
     g_saveMedian = median(ms);
+    g_saveCounts = counts / std::max<double>(1.0, static_cast<double>(ms.size()) - 1.0);
     state.counters["median_ms"] = g_saveMedian;
 }
 
@@ -112,11 +129,19 @@ void BM_SaveWorldIntoBuffer(benchmark::State& state)
 {
     saved();
     Game& game = Game::get();
+    WorkCounts counts;
+    int saves = 0;
     for (auto _ : state) {
+        const WorkCounts before = WorkCounts::now();
         ByteBuffer out;
         benchmark::DoNotOptimize(game.saveWorld(out));
         benchmark::DoNotOptimize(out.size());
+        if (saves++ > 0) {
+            counts += WorkCounts::now() - before;
+        }
+        g_worldBytes = static_cast<double>(out.size());
     }
+    g_bufferCounts = counts / std::max(1, saves - 1);
 }
 
 void BM_LoadCharacter(benchmark::State& state)
@@ -154,5 +179,14 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     std::printf("saveCharacter median %.3f ms (budget %.1f), loadCharacter median %.3f ms (budget %.1f)\n",
                 g_saveMedian, kSaveBudgetMs, g_loadMedian, kLoadBudgetMs);
+    if (g_worldBytes >= 0.0) {
+        judgeCount("bytes of the world in the buffer", g_worldBytes, kWorldBytesBudget);
+        judgeCount("allocations a save into the buffer", g_bufferCounts.allocations, kBufferAllocationBudget);
+        judgeCount("page faults a save into the buffer", g_bufferCounts.faults, kBufferFaultBudget);
+    }
+    if (g_saveMedian > 0.0) {
+        judgeCount("allocations a saveCharacter (main thread)", g_saveCounts.allocations,
+                   kSaveAllocationBudget);
+    }
     return budgetExitCode(g_saveMedian < kSaveBudgetMs && g_loadMedian < kLoadBudgetMs);
 }
