@@ -10,7 +10,12 @@
 // part of the frame (the world, mini-map, texts, windows). Budget: 16 ms per frame (mean) at Mesa's
 // default thread count. It then runs itself again with LP_NUM_THREADS=2,
 // whose figure is printed without a budget (as is any run with
-// LP_NUM_THREADS set).
+// LP_NUM_THREADS set). Judged in every run, at either thread count, as load
+// does not move them: a frame's surfaces queued (at most 900), fragments
+// drawn (at most 2,000,000; the window has 786,432 pixels) and the main
+// thread's allocations (at most 1,600). The main thread's page faults only
+// print: the driver's own memory, first touched as a scene needs it, gives
+// a smoke run's ten frames anything from none to 40.
 #include "bench/BenchPlayedGame.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
@@ -51,6 +56,10 @@ namespace {
 
 // Raiders this near the stone count as at it.
 constexpr float kAtStone = 320.0f;
+
+constexpr double kSurfaceBudget = 900;
+constexpr double kFragmentBudget = 2000000;
+constexpr double kFrameAllocationBudget = 1600;
 
 float distanceBetween(const ZonePosition& a, const ZonePosition& b)
 {
@@ -174,9 +183,10 @@ RaidSave playToTheRaid()
 // Processor time (all threads) and fragments drawn of each part of the
 // frame, each part finished before the next begins: the world (ground,
 // models, effects), the mini-map, the texts over the world, the other texts
-// with the cursor and the swap, and the windows.
+// with the cursor and the swap, and the windows. Returns the fragments of a
+// frame.
 template <class Clock>
-void printFrameParts(Application& app, GraphicsSystem& graphics, Clock cpuMs, int frames)
+double printFrameParts(Application& app, GraphicsSystem& graphics, Clock cpuMs, int frames)
 {
     enum Part { World, MiniMap, Between, OverheadTexts, Texts, Windows, Parts };
     double processor[Parts] = {};
@@ -238,10 +248,13 @@ void printFrameParts(Application& app, GraphicsSystem& graphics, Clock cpuMs, in
         "world",  "mini-map", "after the mini-map", "texts over the world", "texts, cursor and swap",
         "windows"};
     std::printf("parts of the frame (each finished before the next):\n");
+    double total = 0.0;
     for (int part = 0; part < Parts; ++part) {
         std::printf("  %-24s processor %6.2f ms, %8.0f fragments\n", names[part], processor[part] / frames,
                     fragments[part] / frames);
+        total += fragments[part] / frames;
     }
+    return total;
 }
 
 bool busyLoading()
@@ -359,6 +372,7 @@ int main(int argc, char** argv)
         clock_gettime(clock, &t);
         return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
     };
+    const WorkCounts countsBefore = WorkCounts::now();
     const double processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     const double threadStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
     double total = 0.0;
@@ -369,8 +383,10 @@ int main(int argc, char** argv)
     const double ms = total / frames;
     const double processMs = (cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart) / frames;
     const double threadMs = (cpuMs(CLOCK_THREAD_CPUTIME_ID) - threadStart) / frames;
+    const WorkCounts perFrame = (WorkCounts::now() - countsBefore) / frames;
 
-    printFrameParts(app, graphics, cpuMs, benchCount(50, 3));
+    std::printf("page faults a frame (main thread): %.2f\n", perFrame.faults);
+    const double fragments = printFrameParts(app, graphics, cpuMs, benchCount(50, 3));
 
     RenderQueue& queue = graphics.getRenderQueue();
     int particles = 0;
@@ -387,6 +403,9 @@ int main(int argc, char** argv)
                 raiders, mirrors, queue.getPoseCache().getSlotCount(), LightingSystem::get().getCount(),
                 particles, queue.getQueued().size(), graphics.getTextEventCount(),
                 UserVarSystem::get().getVar("miniMapOn", "", 0).getInt() != 0 ? "on" : "off");
+    judgeCount("surfaces queued a frame", static_cast<double>(queue.getQueued().size()), kSurfaceBudget);
+    judgeCount("fragments drawn a frame", fragments, kFragmentBudget);
+    judgeCount("allocations a frame (main thread)", perFrame.allocations, kFrameAllocationBudget);
     window.stop();
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
@@ -398,7 +417,7 @@ int main(int argc, char** argv)
                 budgeted ? "; budget 16 ms" : "");
     std::fflush(stdout);
     if (!budgeted) {
-        return 0;
+        return budgetExitCode(true);
     }
     // The same scene on two renderer threads, in a program of its own (Mesa
     // reads the count once), printed without a budget.

@@ -4,17 +4,23 @@
 // seconds. Budget: a fifth of a core with the default settings; the program
 // exits 1 above it. The same with the frame rate shown is printed beside it,
 // as an instantaneous figure (it changes with each sleep's lateness, and each
-// change is drawn) and sampled every half second.
+// change is drawn) and sampled every half second. Judged in every run, as
+// load does not move them, with the default settings: the frames drawn while
+// idle (at most 2) and an idle frame's allocations (at most 130).
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
 #include "engine/app/Application.h"
 #include "graphics/GraphicsSystem.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
 namespace {
+
+constexpr double kIdleDrawnBudget = 2;
+constexpr double kIdleFrameAllocationBudget = 130;
 
 double processSeconds()
 {
@@ -25,8 +31,8 @@ double processSeconds()
 
 // Frames until none has been shown for a second's worth (the loader may still
 // bring the menu's images in), at most 20 seconds; then the share of a core
-// over five seconds of frames.
-double idleShare(Application& app, unsigned long& shown, unsigned long& frames)
+// over five seconds of frames, and the counts of an idle frame.
+double idleShare(Application& app, unsigned long& shown, unsigned long& frames, WorkCounts& perFrame)
 {
     GraphicsSystem& graphics = GraphicsSystem::get();
     const auto settleEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -39,6 +45,7 @@ double idleShare(Application& app, unsigned long& shown, unsigned long& frames)
         last = now;
     }
     const uint64_t shownBefore = graphics.getShownFrames();
+    const WorkCounts countsBefore = WorkCounts::now();
     const double cpu = processSeconds();
     const auto start = std::chrono::steady_clock::now();
     frames = 0;
@@ -48,8 +55,10 @@ double idleShare(Application& app, unsigned long& shown, unsigned long& frames)
         ++frames;
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double share = (processSeconds() - cpu) / wall;
+    perFrame = (WorkCounts::now() - countsBefore) / static_cast<double>(std::max(frames, 1ul));
     shown = static_cast<unsigned long>(graphics.getShownFrames() - shownBefore);
-    return (processSeconds() - cpu) / wall;
+    return share;
 }
 
 } // namespace
@@ -79,9 +88,12 @@ int main(int argc, char** argv)
             Application::runConsoleLine(run.lines);
         }
         unsigned long shown = 0, frames = 0;
-        const double share = idleShare(app, shown, frames);
+        WorkCounts perFrame;
+        const double share = idleShare(app, shown, frames, perFrame);
         if (budgeted < 0.0) {
             budgeted = share;
+            judgeCount("frames drawn while idle", static_cast<double>(shown), kIdleDrawnBudget);
+            judgeCount("allocations an idle frame", perFrame.allocations, kIdleFrameAllocationBudget);
         }
         std::printf("windowed idle in the main menu, %-22s %5.1f %% of a core (%lu of %lu frames drawn)%s\n",
                     run.what, share * 100.0, shown, frames, &run == runs ? "  (budget 20 %)" : "");

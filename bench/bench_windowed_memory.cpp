@@ -2,7 +2,8 @@
 // program on its own Xvfb display, a new world of the largest size started
 // from the menus' command, the player carried to every level of the world in
 // turn so that each is built and drawn, and the program's high-water mark
-// read from the kernel. Budget: 500 MB; the program exits 1 above it.
+// read from the kernel. Budget: 500 MB, a figure load does not move: judged
+// in every run (the smoke run visits three levels).
 #include "bench/BenchProgram.h"
 #include "bench/BenchSupport.h"
 #include "bench/BenchWindow.h"
@@ -99,5 +100,6 @@ int main(int argc, char** argv)
         std::printf("windowed memory: no high-water mark in /proc/self/status\n");
         return 1;
     }
-    return budgetExitCode(mb <= 500.0);
+    judgeCount("peak resident MB", mb, 500.0);
+    return budgetExitCode(true);
 }
