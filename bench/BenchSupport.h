@@ -247,16 +247,6 @@ inline bool judgeCountAtLeast(const std::string& what, double value, double leas
     return bench_counts::judge(what, value, least, value >= least, "at least");
 }
 
-// main of a program that only prints Google Benchmark's table, and the
-// counts its benchmarks judged.
-inline int runBenchmarkTable(int argc, char** argv)
-{
-    initBenchmarks(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return budgetExitCode(true);
-}
-
 // A directory of this process's own under the temporary directory, so that
 // two runs at once (two checkouts on one machine) never share one.
 inline std::filesystem::path benchTempDir(const std::string& name)

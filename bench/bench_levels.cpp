@@ -1,7 +1,10 @@
 // Levels on the shipped data, one core: a grown layout ("AreaDarkwood"), a
 // whole level's collision grids, cell queries of a level and of the World
 // over a built 3 x 3, and the ground cells of one screen built cold. Figures
-// come as counters (milliseconds, millions of queries a second).
+// come as counters (milliseconds, millions of queries a second). Judged in
+// every run, as load does not move them: a grown layout's allocations (at
+// most 400) and page faults (at most 16), a level's collision grids'
+// allocations (at most 1,200) and a screen's ground cells' (at most 4,000).
 #include "bench/BenchLevelWorld.h"
 #include "bench/BenchSupport.h"
 #include "engine/core/DebugSystem.h"
@@ -24,6 +27,11 @@
 #include <memory>
 
 namespace {
+
+constexpr double kLayoutAllocationBudget = 400;
+constexpr double kLayoutFaultBudget = 16;
+constexpr double kGridAllocationBudget = 1200;
+constexpr double kGroundAllocationBudget = 4000;
 
 // The shipped data with the levels' systems, made once.
 struct LevelData : BenchLevelWorld {
@@ -154,5 +162,42 @@ BENCHMARK(BM_ScreenGroundCells);
 
 int main(int argc, char** argv)
 {
-    return runBenchmarkTable(argc, argv);
+    initBenchmarks(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    LevelData& d = levels();
+    Level grown;
+    grown.definition = d.definitions[1].get();
+    grown.acquire(1);
+    grown.ensureLayout();
+    uint32_t seed = 1;
+    const WorkCounts layout = countsPerCall(
+        [&] {
+            grown.seed = seed++ * 2654435761u;
+            grown.getLayout()->useCounts.clear();
+            grown.buildLayout();
+        },
+        8);
+    Level* level = d.world->getLevel(4);
+    const WorkCounts grids = countsPerCall(
+        [&] {
+            level->clearGrids();
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    benchmark::DoNotOptimize(level->isCellBlockedForMovement(x * 16 + 3, y * 16 + 3));
+        },
+        8);
+    const WorkCounts ground = countsPerCall(
+        [&] {
+            level->clearGroundCells();
+            for (int y = 50; y < 65; ++y)
+                for (int x = 50; x < 70; ++x)
+                    benchmark::DoNotOptimize(&level->getGroundCell(x, y));
+        },
+        8);
+    judgeCount("allocations a grown layout", layout.allocations, kLayoutAllocationBudget);
+    judgeCount("page faults a grown layout", layout.faults, kLayoutFaultBudget);
+    judgeCount("allocations a level's collision grids", grids.allocations, kGridAllocationBudget);
+    judgeCount("allocations a screen's ground cells", ground.allocations, kGroundAllocationBudget);
+    return budgetExitCode(true);
 }

@@ -1,7 +1,9 @@
 // Population of a generated wilderness level through the program's own
 // start-up on the shipped data, one core: every block of the level populated
 // once with monsters (median time of the whole level, and the monsters it
-// made). Figures come as counters.
+// made). Figures come as counters. Judged in every run, as load does not move
+// them: the monsters a level (at least 20), and its population's allocations
+// (at most 7,000) and page faults (at most 50).
 #include "bench/BenchProgram.h"
 #include "bench/BenchSupport.h"
 #include "engine/app/Application.h"
@@ -29,6 +31,13 @@ namespace {
 
 constexpr int kKey = 1;
 constexpr uint32_t kSeed = 4242;
+constexpr double kMonsterFloor = 20;
+constexpr double kLevelAllocationBudget = 7000;
+constexpr double kLevelFaultBudget = 50;
+
+// The counts of the last run, a level's (none when it did not run).
+double g_monsters = -1.0;
+WorkCounts g_levelCounts;
 
 // The headless program on data/ with the world of the seed; one wilderness
 // level (a grid level off the town whose area has monsters) built.
@@ -81,7 +90,9 @@ void BM_PopulateWildernessLevel(benchmark::State& state)
     Random::setState(0, 1);
     std::vector<double> ms;
     long long monsters = 0;
+    WorkCounts counts;
     for (auto _ : state) {
+        const WorkCounts before = WorkCounts::now();
         const auto start = std::chrono::steady_clock::now();
         for (int block = 0; block < blocks; ++block) {
             spawns.populateBlock(w.zone, block);
@@ -89,6 +100,7 @@ void BM_PopulateWildernessLevel(benchmark::State& state)
         ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
+        counts += WorkCounts::now() - before;
         for (int i = 0; i < Game::kMaxEntities; ++i) {
             Entity* e = game.getEntity(i);
             if (!e || e == player)
@@ -106,6 +118,10 @@ void BM_PopulateWildernessLevel(benchmark::State& state)
     state.counters["monsters"] =
         ms.empty() ? 0.0 : static_cast<double>(monsters) / static_cast<double>(ms.size());
     state.SetLabel(world.getLevel(w.zone)->getName());
+    if (!ms.empty()) {
+        g_monsters = state.counters["monsters"];
+        g_levelCounts = counts / static_cast<double>(ms.size());
+    }
 }
 BENCHMARK(BM_PopulateWildernessLevel)->Iterations(50)->Unit(benchmark::kMillisecond);
 
@@ -113,5 +129,13 @@ BENCHMARK(BM_PopulateWildernessLevel)->Iterations(50)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    return runBenchmarkTable(argc, argv);
+    initBenchmarks(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_monsters >= 0.0) {
+        judgeCountAtLeast("monsters a level", g_monsters, kMonsterFloor);
+        judgeCount("allocations a level's population", g_levelCounts.allocations, kLevelAllocationBudget);
+        judgeCount("page faults a level's population", g_levelCounts.faults, kLevelFaultBudget);
+    }
+    return budgetExitCode(true);
 }

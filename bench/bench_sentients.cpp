@@ -2,7 +2,10 @@
 // sentients of the shipped classes, each carrying the basic regeneration and
 // a timed buff renewed when it runs out (p99 and mean of 1,000 steps; 2.5 ms
 // is 5 % of a step), and updateStats of a sentient with 18 equipped items and
-// five effects.
+// five effects. Judged in every run, as load does not move them: the
+// sentients stepped (all 1,000) with their two effects each at the end, a
+// step's allocations (at most 200) and page faults (at most 8), and an
+// updateStats' allocations (at most 40).
 #include "bench/BenchSupport.h"
 #include "bench/BenchWorld.h"
 #include "game/definitions/DefinitionReader.h"
@@ -24,6 +27,17 @@ namespace {
 
 constexpr int kSentients = 1000;
 constexpr int kSteps = 1000;
+constexpr double kSentientFloor = 1000;
+constexpr double kEffectFloor = 2000;
+constexpr double kStepAllocationBudget = 200;
+constexpr double kStepFaultBudget = 8;
+constexpr double kUpdateStatsAllocationBudget = 40;
+
+// The counts of the last runs (none when they did not run).
+double g_sentients = -1.0;
+double g_effects = 0.0;
+WorkCounts g_stepCounts;
+double g_updateStatsAllocations = -1.0;
 
 struct World : BenchWorld {
     World() : BenchWorld("gloam-bench-sentients")
@@ -61,6 +75,7 @@ void BM_SentientStep(benchmark::State& state)
             sentients.push_back(s);
     std::vector<double> ms;
     for (auto _ : state) {
+        const WorkCounts before = WorkCounts::now();
         ms.clear();
         for (int step = 0; step < kSteps; ++step) {
             for (Sentient* s : sentients)
@@ -71,6 +86,7 @@ void BM_SentientStep(benchmark::State& state)
             auto end = std::chrono::steady_clock::now();
             ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
+        g_stepCounts = (WorkCounts::now() - before) / kSteps;
     }
     setStepTimeCounters(state, ms);
     state.counters["sentients"] = static_cast<double>(sentients.size());
@@ -78,6 +94,8 @@ void BM_SentientStep(benchmark::State& state)
     for (const Sentient* s : sentients)
         effects += s->getStatusEffects().size();
     state.counters["effects"] = static_cast<double>(effects);
+    g_sentients = static_cast<double>(sentients.size());
+    g_effects = static_cast<double>(effects);
 }
 BENCHMARK(BM_SentientStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -111,6 +129,7 @@ void BM_UpdateStatsFullyEquipped(benchmark::State& state)
     for (auto _ : state)
         s.updateStats(false);
     state.counters["effects"] = static_cast<double>(s.getStatusEffects().size());
+    g_updateStatsAllocations = countsPerCall([&] { s.updateStats(false); }, 16).allocations;
 }
 BENCHMARK(BM_UpdateStatsFullyEquipped)->Unit(benchmark::kMicrosecond);
 
@@ -118,5 +137,17 @@ BENCHMARK(BM_UpdateStatsFullyEquipped)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return runBenchmarkTable(argc, argv);
+    initBenchmarks(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_sentients >= 0.0) {
+        judgeCountAtLeast("sentients stepped", g_sentients, kSentientFloor);
+        judgeCountAtLeast("their effects after the steps", g_effects, kEffectFloor);
+        judgeCount("allocations a step", g_stepCounts.allocations, kStepAllocationBudget);
+        judgeCount("page faults a step", g_stepCounts.faults, kStepFaultBudget);
+    }
+    if (g_updateStatsAllocations >= 0.0) {
+        judgeCount("allocations an updateStats", g_updateStatsAllocations, kUpdateStatsAllocationBudget);
+    }
+    return budgetExitCode(true);
 }

@@ -2,6 +2,9 @@
 // busy channels of shipped sounds at spread positions, two of them Ogg
 // streams (the theme and a level loop). One 60 Hz frame is the update plus
 // mixing 735 stereo samples on the calling thread. Also one theme refill.
+// Judged in every run, as load does not move them: the sources playing at
+// each size (every channel's), and a frame's allocations (at most 0.5) and
+// page faults (at most 1) at 254 channels.
 #include "bench/BenchSupport.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/Clock.h"
@@ -24,6 +27,17 @@
 #include <vector>
 
 namespace {
+
+constexpr double kFrameAllocationBudget = 0.5;
+constexpr double kFrameFaultBudget = 1;
+
+// Each size's counts from its last run (none when it did not run).
+struct FrameCounts {
+    int channels = 0;
+    double playing = 0.0;
+    WorkCounts perFrame;
+};
+std::vector<FrameCounts> g_frames;
 
 struct SoundBench {
     std::filesystem::path user = benchTempDir("gloam_bench_sound");
@@ -86,13 +100,19 @@ void BM_SoundFrame(benchmark::State& state)
     }
     std::vector<int16_t> mix(735 * 2);
     std::vector<double> times;
+    WorkCounts counts;
     for (auto _ : state) {
+        const WorkCounts before = WorkCounts::now();
         auto start = std::chrono::steady_clock::now();
         bench.clock.update();
         bench.sound.update();
         bench.driver.renderSamples(mix.data(), 735);
         times.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        // The first frame starts the sources.
+        if (times.size() > 1) {
+            counts += WorkCounts::now() - before;
+        }
     }
     std::sort(times.begin(), times.end());
     double sum = 0;
@@ -102,6 +122,10 @@ void BM_SoundFrame(benchmark::State& state)
     state.counters["mean_ms"] = times.empty() ? 0.0 : sum / times.size();
     state.counters["p99_ms"] = times.empty() ? 0.0 : times[times.size() * 99 / 100];
     state.counters["playing"] = bench.driver.getPlayingSourceCount();
+    if (times.size() > 1) {
+        g_frames.push_back({channels, static_cast<double>(bench.driver.getPlayingSourceCount()),
+                            counts / static_cast<double>(times.size() - 1)});
+    }
 }
 BENCHMARK(BM_SoundFrame)->Arg(16)->Arg(64)->Arg(254)->Unit(benchmark::kMillisecond)->Iterations(600);
 
@@ -128,5 +152,19 @@ BENCHMARK(BM_ThemeRefill)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return runBenchmarkTable(argc, argv);
+    initBenchmarks(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const FrameCounts& frame : g_frames) {
+        const std::string at = std::to_string(frame.channels) + " channels";
+        judgeCountAtLeast("sources playing, " + at, frame.playing, frame.channels);
+        if (frame.channels == 254) {
+            judgeCount("allocations a frame, " + at, frame.perFrame.allocations, kFrameAllocationBudget);
+            judgeCount("page faults a frame, " + at, frame.perFrame.faults, kFrameFaultBudget);
+        } else {
+            std::printf("%s: %.2f allocations and %.2f page faults a frame\n", at.c_str(),
+                        frame.perFrame.allocations, frame.perFrame.faults);
+        }
+    }
+    return budgetExitCode(true);
 }

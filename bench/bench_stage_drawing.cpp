@@ -1,7 +1,9 @@
 // A frame of 4,000 queued surfaces through the stage drawing with the
 // recording back end: 3,000 tile quads over 16 one- and two-stage shaders,
 // 1,000 particle quads over 4 additive shaders with a wave alpha. Budget:
-// 2 ms per frame on one core (printed as the counter ms_per_frame).
+// 2 ms per frame on one core (printed as the counter ms_per_frame). Judged in
+// every run, as load does not move them: a frame's batches (20, one a shader)
+// and allocations (at most 2).
 #include "bench/BenchSupport.h"
 #include "graphics/RenderSurface.h"
 #include "graphics/StageDrawer.h"
@@ -17,6 +19,13 @@
 #include <vector>
 
 namespace {
+
+constexpr double kBatchBudget = 20;
+constexpr double kFrameAllocationBudget = 2;
+
+// A frame's batches and allocations in the last run, after its first frame.
+double g_batchesPerFrame = -1.0;
+double g_allocationsPerFrame = 0.0;
 
 class QuadSurface : public RenderSurface {
 public:
@@ -93,6 +102,8 @@ void BM_StageDrawingFrame(benchmark::State& state)
     std::vector<RenderSurface*> queue;
     double totalMs = 0;
     int frames = 0;
+    WorkCounts afterFirst;
+    size_t firstBatches = 0;
     for (auto _ : state) {
         queue.clear();
         for (QuadSurface& q : surfaces) {
@@ -102,7 +113,14 @@ void BM_StageDrawingFrame(benchmark::State& state)
         drawer.drawQueuedSurfaces(queue);
         totalMs +=
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        ++frames;
+        if (++frames == 1) {
+            afterFirst = WorkCounts::now();
+            firstBatches = backend.batchCount;
+        }
+    }
+    if (frames > 1) {
+        g_batchesPerFrame = static_cast<double>(backend.batchCount - firstBatches) / (frames - 1);
+        g_allocationsPerFrame = (WorkCounts::now() - afterFirst).allocations / (frames - 1);
     }
     state.counters["ms_per_frame"] = frames ? totalMs / frames : 0.0;
     state.counters["batches_per_frame"] = frames ? static_cast<double>(backend.batchCount) / frames : 0.0;
@@ -113,5 +131,12 @@ BENCHMARK(BM_StageDrawingFrame)->Iterations(1000)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    return runBenchmarkTable(argc, argv);
+    initBenchmarks(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_batchesPerFrame >= 0.0) {
+        judgeCount("batches a frame", g_batchesPerFrame, kBatchBudget);
+        judgeCount("allocations a frame", g_allocationsPerFrame, kFrameAllocationBudget);
+    }
+    return budgetExitCode(true);
 }

@@ -3,7 +3,10 @@
 // timers, 200 pending fades, 10 objects made and 10 deleted and 50 moved
 // through the level's spatial index per step.
 // Reports the 99th percentile and the mean of 2,000 steps as counters; the
-// step is 50 ms, so 2.5 ms is 5 % of it.
+// step is 50 ms, so 2.5 ms is 5 % of it. Judged in every run, as load does
+// not move them: the entities and those animating at the end (all 990), the
+// fewest pending events (the 200 fades), and a step's allocations (at most
+// 700) and page faults (at most 2).
 #include "bench/BenchSupport.h"
 #include "bench/BenchWorld.h"
 #include "engine/resources/ModelResource.h"
@@ -27,6 +30,21 @@ constexpr int kFades = 200;
 constexpr int kChurn = 10;
 constexpr int kMoving = 50;
 constexpr int kSteps = 2000;
+constexpr double kEntityFloor = 990;
+constexpr double kAnimatingFloor = 990;
+constexpr double kPendingFloor = 200;
+constexpr double kStepAllocationBudget = 700;
+constexpr double kStepFaultBudget = 2;
+
+// The counts of the last run (none when it did not run).
+struct StepCounts {
+    bool ran = false;
+    double entities = 0.0;
+    double animating = 0.0;
+    double leastPending = 0.0;
+    WorkCounts perStep;
+};
+StepCounts g_counts;
 
 // A shipped object with two timers that restart when they run out.
 class BusyObject : public Entity {
@@ -104,7 +122,9 @@ void BM_WorldStep(benchmark::State& state)
     std::vector<double> ms;
     ms.reserve(kSteps);
     size_t leastPending = SIZE_MAX;
+    WorkCounts counts;
     for (auto _ : state) {
+        const WorkCounts before = WorkCounts::now();
         ms.clear();
         int made = kEntities;
         for (int step = 0; step < kSteps; ++step) {
@@ -135,6 +155,7 @@ void BM_WorldStep(benchmark::State& state)
             auto end = std::chrono::steady_clock::now();
             ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
+        counts = (WorkCounts::now() - before) / kSteps;
     }
     int animating = 0;
     for (int i = 0; i < Game::kMaxEntities; ++i) {
@@ -145,6 +166,8 @@ void BM_WorldStep(benchmark::State& state)
     state.counters["least_pending_events"] = static_cast<double>(leastPending);
     state.counters["entities"] = static_cast<double>(world.game->getEntityCount());
     state.counters["animating"] = animating;
+    g_counts = {true, static_cast<double>(world.game->getEntityCount()), static_cast<double>(animating),
+                static_cast<double>(leastPending), counts};
 }
 BENCHMARK(BM_WorldStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -152,5 +175,15 @@ BENCHMARK(BM_WorldStep)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return runBenchmarkTable(argc, argv);
+    initBenchmarks(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_counts.ran) {
+        judgeCountAtLeast("entities after the steps", g_counts.entities, kEntityFloor);
+        judgeCountAtLeast("entities animating after the steps", g_counts.animating, kAnimatingFloor);
+        judgeCountAtLeast("fewest pending events before a step", g_counts.leastPending, kPendingFloor);
+        judgeCount("allocations a step", g_counts.perStep.allocations, kStepAllocationBudget);
+        judgeCount("page faults a step", g_counts.perStep.faults, kStepFaultBudget);
+    }
+    return budgetExitCode(true);
 }
