@@ -52,9 +52,10 @@ test-sanitize: setup-test
 # Without sanitizers a freed address can be reused at once, which the
 # sanitizer build's quarantine hides. The benchmarks are built here and each
 # runs once briefly (--smoke, CTest label "bench"): one that no longer builds,
-# crashes or has a paired ratio over its budget in the middle half of its
-# pairs fails the run; a time, size or share over its budget (which other
-# work on the machine moves) is only printed.
+# crashes, has a count outside its budget (page faults, allocations, bytes,
+# work done: what other work on the machine cannot move) or a paired ratio
+# over its budget in the middle half of its pairs fails the run; a time, size
+# or share over its budget (which other work moves) is only printed.
 test-release: setup-test
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOAM_TESTS=ON -DGLOAM_BENCH=ON \
 	    -DGLOAM_WERROR=ON $(SHADER_CACHE)
@@ -83,7 +84,8 @@ test-loaded: setup-test
 	    ctest --output-on-failure --no-tests=error -j $(LOADED_JOBS) --timeout 900 -L '$(LOADED_LABEL)' $(if $(LOADED_TESTS),-R '$(LOADED_TESTS)')
 
 # Every benchmark in full against its budgets; fails when any is over one
-# (CI runs them briefly with --smoke, which fails only a paired ratio clearly over). Each is
+# (CI runs them briefly with --smoke, which fails only on a count outside its
+# budget or a paired ratio clearly over). Each is
 # pinned to one core, BENCH_CPU (by default the last one this make may use),
 # except the window benchmarks, which run the program and an X server of
 # their own and are measured at the program's own thread count (the frame
