@@ -5,6 +5,7 @@
 // client queues for the server and what the windows show is checked.
 #include "client/Client.h"
 #include "client/GameClient.h"
+#include "client/mirrors/CovenantClient.h"
 #include "client/player/PlayerClient.h"
 #include "client/player/PlayerCovenantClient.h"
 #include "engine/app/AppHooks.h"
@@ -129,6 +130,24 @@ TEST_F(CovenantTrade, AGoldOfferIsTypedProposedAndAnswered)
     ASSERT_NE(server, nullptr);
     server->setStat(static_cast<int>(CharacterStat::Money), 50000);
     ASSERT_TRUE(frameUntil([] { return money() == 50000; }));
+    // The player's own figures as the rankings count them: the statistics
+    // page's people, and (below) the trade page's influence.
+    server->getCovenant()->influence.adventure = 345;
+    const CovenantClient* listed =
+        GameClient::get().getCovenant(Client::instance()->getPlayerCovenantIndex());
+    ASSERT_NE(listed, nullptr);
+    ASSERT_TRUE(
+        frameUntil([&] { return listed->stats.get(toIndex(CovenantStat::AbsoluteInfluence)) == 345; }));
+    const int people = listed->stats.get(toIndex(CovenantStat::People));
+    EXPECT_GT(people, 0) << "the player counts among the covenant's people";
+    ui->showMenu("Statistics");
+    step();
+    UIWidget* shownPeople = ui->findWidget("Statistics::CovenantPeople");
+    ASSERT_NE(shownPeople, nullptr);
+    shownPeople->draw(); // a stat value takes its text as it is drawn
+    EXPECT_EQ(stripColorCodesCopy(shownPeople->getTextValue()), std::to_string(people));
+    ui->hideMenu("Statistics");
+    step();
 
     // The HUD's Relations button shows the relations circle: a click on
     // another covenant's crest talks to it, its Trade button opens the trade
@@ -164,6 +183,18 @@ TEST_F(CovenantTrade, AGoldOfferIsTypedProposedAndAnswered)
         }
     }
 
+    {
+        auto* own = dynamic_cast<UIList*>(ui->findWidget("RelationsTrade::PlayerMoney"));
+        ASSERT_NE(own, nullptr);
+        own->update(0.0f);
+        std::string influence;
+        for (const ListEntry& row : own->getItems()) {
+            if (row.value == "ChooseInfluenceAmount 0") {
+                influence = stripColorCodesCopy(row.name);
+            }
+        }
+        EXPECT_EQ(influence, "345 influence");
+    }
     // The player's money entry opens the gold chooser; 2 gold, 3 silver and
     // 4 copper typed in go into the offer as copper, for appraisal.
     ASSERT_NO_FATAL_FAILURE(clickRow("RelationsTrade::PlayerMoney", "ChooseGoldAmount 0"));
