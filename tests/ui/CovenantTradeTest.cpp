@@ -232,6 +232,77 @@ TEST_F(CovenantTrade, AGoldOfferIsTypedProposedAndAnswered)
     EXPECT_EQ(relations->getCurrentPage(), relations->getPage(UIRelationsMenu::Trade));
 }
 
+// War asked for names whom the treaties bring in, as the war then brings
+// them in: the target's protection pact against the player, the player's
+// ally beside it, nobody else.
+TEST_F(CovenantTrade, TheWarQuestionNamesWhomTreatiesBringIn)
+{
+    UserVarSystem::instance()->getVar("NumAiCovenants", "", UserVarSystem::kCreate).setString("3");
+    ASSERT_NO_FATAL_FAILURE(newCharacter());
+    Game& game = *Game::instance();
+    const Covenant* own = game.getFirstPlayer()->getCovenant();
+    std::vector<int> others;
+    for (int i = 0; i < game.getCovenantCount(); ++i) {
+        if (game.getCovenant(i) != own && !game.getCovenant(i)->destroyed) {
+            others.push_back(i);
+        }
+    }
+    ASSERT_GE(others.size(), 3u) << "a target, its protector and the player's ally";
+    const int target = others[0], protector = others[1], ally = others[2];
+    const int pact = toIndex(CovenantTreaty::MutualProtectionPact),
+              alliance = toIndex(CovenantTreaty::Alliance);
+    for (int i = 0; i < game.getCovenantCount(); ++i) {
+        for (int j = i + 1; j < game.getCovenantCount(); ++j) {
+            game.announceDiplomacy(i, j, toIndex(CovenantTreaty::Peace), true);
+        }
+    }
+    game.announceDiplomacy(target, protector, pact, true);
+    game.announceDiplomacy(own->index, ally, alliance, true);
+    ASSERT_TRUE(frameUntil([&] {
+        const CovenantClient* t = GameClient::get().getCovenant(target);
+        const CovenantClient* a = GameClient::get().getCovenant(ally);
+        return t && a && t->getRelationState(protector) == pact &&
+               a->getRelationState(own->index) == alliance;
+    }));
+    const auto named = [](int covenant) {
+        return stripColorCodesCopy(
+            Localization::get().translateCopy(Game::instance()->getCovenant(covenant)->getDisplayName()));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(talkTo(target));
+    click("RelationsDiplomacy::War");
+    ASSERT_TRUE(ui->findMenu("DeclareWarAsk")->isActive());
+    UIWidget* calledIn = ui->findWidget("DeclareWarAsk::CalledIn");
+    ASSERT_NE(calledIn, nullptr);
+    calledIn->prepareDraw();
+    const std::string said = stripColorCodesCopy(Localization::get().translateCopy(calledIn->getTextValue()));
+    EXPECT_EQ(said, "Treaties bring " + named(protector) + " into the war against you.\nTreaties bring " +
+                        named(ally) + " into the war beside you.");
+    click("DeclareWarAsk::Yes");
+    ASSERT_TRUE(frameUntil([&] { return own->isHostile(target); }));
+    // The war as it came: against the player the target and its protector,
+    // beside it the ally; every other covenant stays out.
+    for (int i : others) {
+        SCOPED_TRACE(named(i));
+        EXPECT_EQ(own->isHostile(i), i == target || i == protector);
+        EXPECT_EQ(game.getCovenant(i)->isHostile(target), i == ally);
+    }
+
+    // Asked of a covenant without treaties, the question names nobody.
+    for (int i = 0; i < game.getCovenantCount(); ++i) {
+        for (int j = i + 1; j < game.getCovenantCount(); ++j) {
+            game.announceDiplomacy(i, j, toIndex(CovenantTreaty::Peace), true);
+        }
+    }
+    ASSERT_TRUE(frameUntil([&] { return !Client::instance()->getPlayerCovenant()->isHostile(target); }));
+    ASSERT_NO_FATAL_FAILURE(talkTo(target));
+    click("RelationsDiplomacy::War");
+    ASSERT_TRUE(ui->findMenu("DeclareWarAsk")->isActive());
+    calledIn->prepareDraw();
+    EXPECT_EQ(calledIn->getTextValue(), "");
+    click("DeclareWarAsk::No");
+}
+
 // The allies offer to share the victory: Accept answers the server, which
 // takes the offer back and ends the world won, and the window goes.
 TEST_F(CovenantTrade, AcceptingTheAlliedVictoryWinsTheWorld)
