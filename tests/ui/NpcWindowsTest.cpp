@@ -329,6 +329,31 @@ TEST_F(NpcWindows, EscapeClosesAQuestGiversWindowsInsteadOfPausing)
     pressEscape();
     step();
     EXPECT_TRUE(menuActive("PauseMenu")) << stack();
+    pressEscape();
+    step();
+
+    // After Save and exit and Continue the giver and the tutor know the
+    // player: the giver's first words are no introduction.
+    const NpcType giverType = static_cast<NpcType>(GameClient::get().getEntity(giver)->getNpcType());
+    Actor* tutor = Game::instance()->getTutor();
+    ASSERT_NE(tutor, nullptr) << "a new character has a tutor";
+    tutor->introGiven = true; // as a talk to him sets it
+    Application::runConsoleLine("saveAndExit");
+    ASSERT_TRUE(frameUntil([&] { return menuActive("Main"); }));
+    click("Main::Continue");
+    ASSERT_TRUE(frameUntil([] { return Client::get().isJoined() && Client::get().getLocalPlayer(); }));
+    player = Game::instance()->getFirstPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(Game::instance()->getTutor(), nullptr);
+    EXPECT_TRUE(Game::instance()->getTutor()->introGiven);
+    const Actor* again = Game::instance()->getTownNpc(toIndex(giverType));
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(frameUntil([&] { return GameClient::get().getEntity(again->getEntityNumber()) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(standBeside(again->getEntityNumber()));
+    GameClient::get().setNpcChatText("");
+    ASSERT_NO_FATAL_FAILURE(clickEntity(again->getEntityNumber()));
+    ASSERT_TRUE(frameUntil([] { return !GameClient::get().getNpcChatText().empty(); })) << stack();
+    EXPECT_FALSE(introduced()) << GameClient::get().getNpcChatText();
 }
 
 // A merchant's goods come with the inventory; its Close, or Escape, takes
