@@ -212,6 +212,15 @@ void PlayerCovenantClient::applySection(PlayerCovenantSection& section)
             funStatLastSeen.set(i, section.funStats[static_cast<size_t>(i)]);
         }
     }
+    // The section carries only these three statistics; the rest (people,
+    // influence, items, house, guard costs) come with the covenant's own
+    // entry of the game section, read before this one, so that the
+    // statistics page and the trade page show what the rankings count.
+    if (const GameClient* game = GameClient::instance()) {
+        if (const CovenantClient* listed = game->getCovenant(index)) {
+            stats.copyFrom(listed->stats);
+        }
+    }
     stats.set(kStatMaxNpcs, section.maxNpcs);
     stats.set(kStatMaxLifeStone, section.maxLifeStone);
     stats.set(kStatMoney, section.money);

@@ -12,6 +12,7 @@
 #include "game/quests/QuestDefinition.h"
 
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -497,15 +498,23 @@ std::string QuestBase::getDescription(int playerLevel, const GameTime& now, cons
             appendFormat(out, "Talk to the %s in %s when the quest is completed.\n", typeText().c_str(),
                          getLevelText(false, false).c_str());
         else if (definition->returnToSpecificNpc)
-            appendFormat(out, "Talk to the %s in %s when the quest is completed.\n", npcName.c_str(),
+            // A person's name takes no article ("Talk to Thermund"), unlike a kind of monster.
+            appendFormat(out, "Talk to %s in %s when the quest is completed.\n", npcName.c_str(),
                          getLevelText(false, false).c_str());
         else
             appendFormat(out, "Talk to the $$NpcType%s$$ when the quest is completed.\n",
                          getNpcTypeName(toIndex(definition->returnNpcType)).c_str());
     }
 
-    long long xp = static_cast<long long>(static_cast<double>(xpReward) *
-                                          experienceMultiplierBetweenLevels(level, playerLevel));
+    // Worked out as the hand-in pays it (the award of xpReward / 100 at the
+    // character's level then), so that the offer never names more than that.
+    auto paid = [this](float multiplier) {
+        const float amount = static_cast<float>(xpReward) / 100.0f;
+        return static_cast<long long>(
+            std::floor(static_cast<double>(multiplier) * 100.0 * static_cast<double>(amount)));
+    };
+    const long long xp = paid(experienceMultiplierBetweenLevels(level, playerLevel));
+    const long long xpAtQuestLevel = paid(1.0f);
     // An item the quest always gives is named where the random ones are.
     const Database* db = Database::instance();
     const std::string item =
@@ -526,6 +535,11 @@ std::string QuestBase::getDescription(int playerLevel, const GameTime& now, cons
         for (size_t i = 0; i < parts.size(); ++i)
             out += (i ? " & " : "") + parts[i];
         out += "\n";
+        // A quest above the character's level pays more experience now than
+        // after the levels it may gain before the hand-in.
+        if (xp > xpAtQuestLevel)
+            appendFormat(out, "The XP is for your level now: it falls as you rise, to %lld XP at level %d.\n",
+                         xpAtQuestLevel, level);
     }
 
     if (is(QuestType::Recruit))

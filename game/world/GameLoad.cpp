@@ -361,6 +361,32 @@ bool Game::loadWorld(ByteBuffer& in, std::string& what, size_t& offset)
         m_parked.raidTarget = raidTarget;
         m_parked.raidDeclared = raidTarget != -1 && declared;
     }
+    // An older file keeps no introductions: its people introduce
+    // themselves once more.
+    if (version >= 43) {
+        mark();
+        const bool tutorIntroduced = in.readBool();
+        if (in.failed()) {
+            return fail("introductions");
+        }
+        if (Actor* tutor = m_tutor.get()) {
+            tutor->introGiven = tutorIntroduced;
+        }
+        const uint32_t m = in.readCount(4);
+        if (in.failed()) {
+            return fail("introductions");
+        }
+        for (uint32_t i = 0; i < m; ++i) {
+            mark();
+            const bool introduced = in.readBool();
+            if (in.failed()) {
+                return fail("introductions");
+            }
+            if (Actor* npc = i < m_townNpcs.size() ? m_townNpcs[i].get() : nullptr) {
+                npc->introGiven = introduced;
+            }
+        }
+    }
     GameCountdown& upkeep = m_countdowns[kUpkeepCountdown];
     upkeep.active = upkeepLeft >= 0.0f;
     upkeep.left = std::max(0.0f, upkeepLeft);

@@ -108,6 +108,13 @@ bool Game::saveWorld(ByteBuffer& out) const
     const auto* raider = dynamic_cast<const PlayerCovenant*>(own);
     out.writeInt(static_cast<int32_t>(own->raidTarget));
     out.writeBool(raider && raider->raidAnnounced);
+    // Who has introduced itself: after a load nobody greets the player as a
+    // stranger again.
+    out.writeBool(isLiving(tutor) && tutor->introGiven);
+    out.writeInt(static_cast<int32_t>(m_townNpcs.size()));
+    for (const SafePtr<Actor>& npc : m_townNpcs) {
+        out.writeBool(isLiving(npc.get()) && npc->introGiven);
+    }
     return true;
 }
 

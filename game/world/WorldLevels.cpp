@@ -127,7 +127,11 @@ std::string World::getGateName(int level, int kind, int targetLevel) const
         return {};
     }
     const Level* target = getLevel(targetLevel);
-    const bool downward = target && target->parent && target->parent->zone == level;
+    // A secret level hangs from no level, but the way into it from the open
+    // world goes in as a dungeon's does: no "Stairs Up" on a surface level.
+    const bool intoSecret =
+        target && target->definition && target->definition->secretLevel && !d->secretLevel;
+    const bool downward = target && ((target->parent && target->parent->zone == level) || intoSecret);
     return d->getGateName(targetLevel, downward);
 }
 

@@ -184,6 +184,11 @@ TEST_F(ObjectsTest, ASecretChestOpensTheNextSecretLevelOrGivesItemsWhenNoneIsLef
             const int secret = server.world->getFirstSecretLevel() + c.handedOutBefore;
             EXPECT_EQ(server.world->getLevelMonsterLevel(secret), hereDepth + 1);
             EXPECT_TRUE(a->getPosition().zone == secret || b->getPosition().zone == secret);
+            // The way in goes in, as into a dungeon; the way back goes up.
+            for (const Gate* gate : {a, b}) {
+                EXPECT_EQ(gate->getEntryName(),
+                          gate->getPosition().zone == secret ? "ObjectStairsUp" : "ObjectDungeonEntrance");
+            }
             EXPECT_EQ(all<ItemGround>().size(), itemsBefore);
             ++handedOut;
         } else {

@@ -5,6 +5,7 @@
 // client queues for the server and what the windows show is checked.
 #include "client/Client.h"
 #include "client/GameClient.h"
+#include "client/mirrors/CovenantClient.h"
 #include "client/player/PlayerClient.h"
 #include "client/player/PlayerCovenantClient.h"
 #include "engine/app/AppHooks.h"
@@ -129,6 +130,24 @@ TEST_F(CovenantTrade, AGoldOfferIsTypedProposedAndAnswered)
     ASSERT_NE(server, nullptr);
     server->setStat(static_cast<int>(CharacterStat::Money), 50000);
     ASSERT_TRUE(frameUntil([] { return money() == 50000; }));
+    // The player's own figures as the rankings count them: the statistics
+    // page's people, and (below) the trade page's influence.
+    server->getCovenant()->influence.adventure = 345;
+    const CovenantClient* listed =
+        GameClient::get().getCovenant(Client::instance()->getPlayerCovenantIndex());
+    ASSERT_NE(listed, nullptr);
+    ASSERT_TRUE(
+        frameUntil([&] { return listed->stats.get(toIndex(CovenantStat::AbsoluteInfluence)) == 345; }));
+    const int people = listed->stats.get(toIndex(CovenantStat::People));
+    EXPECT_GT(people, 0) << "the player counts among the covenant's people";
+    ui->showMenu("Statistics");
+    step();
+    UIWidget* shownPeople = ui->findWidget("Statistics::CovenantPeople");
+    ASSERT_NE(shownPeople, nullptr);
+    shownPeople->draw(); // a stat value takes its text as it is drawn
+    EXPECT_EQ(stripColorCodesCopy(shownPeople->getTextValue()), std::to_string(people));
+    ui->hideMenu("Statistics");
+    step();
 
     // The HUD's Relations button shows the relations circle: a click on
     // another covenant's crest talks to it, its Trade button opens the trade
@@ -164,6 +183,18 @@ TEST_F(CovenantTrade, AGoldOfferIsTypedProposedAndAnswered)
         }
     }
 
+    {
+        auto* own = dynamic_cast<UIList*>(ui->findWidget("RelationsTrade::PlayerMoney"));
+        ASSERT_NE(own, nullptr);
+        own->update(0.0f);
+        std::string influence;
+        for (const ListEntry& row : own->getItems()) {
+            if (row.value == "ChooseInfluenceAmount 0") {
+                influence = stripColorCodesCopy(row.name);
+            }
+        }
+        EXPECT_EQ(influence, "345 influence");
+    }
     // The player's money entry opens the gold chooser; 2 gold, 3 silver and
     // 4 copper typed in go into the offer as copper, for appraisal.
     ASSERT_NO_FATAL_FAILURE(clickRow("RelationsTrade::PlayerMoney", "ChooseGoldAmount 0"));
@@ -199,6 +230,77 @@ TEST_F(CovenantTrade, AGoldOfferIsTypedProposedAndAnswered)
     click("RelationsTradeResponse::Done");
     step();
     EXPECT_EQ(relations->getCurrentPage(), relations->getPage(UIRelationsMenu::Trade));
+}
+
+// War asked for names whom the treaties bring in, as the war then brings
+// them in: the target's protection pact against the player, the player's
+// ally beside it, nobody else.
+TEST_F(CovenantTrade, TheWarQuestionNamesWhomTreatiesBringIn)
+{
+    UserVarSystem::instance()->getVar("NumAiCovenants", "", UserVarSystem::kCreate).setString("3");
+    ASSERT_NO_FATAL_FAILURE(newCharacter());
+    Game& game = *Game::instance();
+    const Covenant* own = game.getFirstPlayer()->getCovenant();
+    std::vector<int> others;
+    for (int i = 0; i < game.getCovenantCount(); ++i) {
+        if (game.getCovenant(i) != own && !game.getCovenant(i)->destroyed) {
+            others.push_back(i);
+        }
+    }
+    ASSERT_GE(others.size(), 3u) << "a target, its protector and the player's ally";
+    const int target = others[0], protector = others[1], ally = others[2];
+    const int pact = toIndex(CovenantTreaty::MutualProtectionPact),
+              alliance = toIndex(CovenantTreaty::Alliance);
+    for (int i = 0; i < game.getCovenantCount(); ++i) {
+        for (int j = i + 1; j < game.getCovenantCount(); ++j) {
+            game.announceDiplomacy(i, j, toIndex(CovenantTreaty::Peace), true);
+        }
+    }
+    game.announceDiplomacy(target, protector, pact, true);
+    game.announceDiplomacy(own->index, ally, alliance, true);
+    ASSERT_TRUE(frameUntil([&] {
+        const CovenantClient* t = GameClient::get().getCovenant(target);
+        const CovenantClient* a = GameClient::get().getCovenant(ally);
+        return t && a && t->getRelationState(protector) == pact &&
+               a->getRelationState(own->index) == alliance;
+    }));
+    const auto named = [](int covenant) {
+        return stripColorCodesCopy(
+            Localization::get().translateCopy(Game::instance()->getCovenant(covenant)->getDisplayName()));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(talkTo(target));
+    click("RelationsDiplomacy::War");
+    ASSERT_TRUE(ui->findMenu("DeclareWarAsk")->isActive());
+    UIWidget* calledIn = ui->findWidget("DeclareWarAsk::CalledIn");
+    ASSERT_NE(calledIn, nullptr);
+    calledIn->prepareDraw();
+    const std::string said = stripColorCodesCopy(Localization::get().translateCopy(calledIn->getTextValue()));
+    EXPECT_EQ(said, "Treaties bring " + named(protector) + " into the war against you.\nTreaties bring " +
+                        named(ally) + " into the war beside you.");
+    click("DeclareWarAsk::Yes");
+    ASSERT_TRUE(frameUntil([&] { return own->isHostile(target); }));
+    // The war as it came: against the player the target and its protector,
+    // beside it the ally; every other covenant stays out.
+    for (int i : others) {
+        SCOPED_TRACE(named(i));
+        EXPECT_EQ(own->isHostile(i), i == target || i == protector);
+        EXPECT_EQ(game.getCovenant(i)->isHostile(target), i == ally);
+    }
+
+    // Asked of a covenant without treaties, the question names nobody.
+    for (int i = 0; i < game.getCovenantCount(); ++i) {
+        for (int j = i + 1; j < game.getCovenantCount(); ++j) {
+            game.announceDiplomacy(i, j, toIndex(CovenantTreaty::Peace), true);
+        }
+    }
+    ASSERT_TRUE(frameUntil([&] { return !Client::instance()->getPlayerCovenant()->isHostile(target); }));
+    ASSERT_NO_FATAL_FAILURE(talkTo(target));
+    click("RelationsDiplomacy::War");
+    ASSERT_TRUE(ui->findMenu("DeclareWarAsk")->isActive());
+    calledIn->prepareDraw();
+    EXPECT_EQ(calledIn->getTextValue(), "");
+    click("DeclareWarAsk::No");
 }
 
 // The allies offer to share the victory: Accept answers the server, which

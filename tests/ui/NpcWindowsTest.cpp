@@ -7,7 +7,9 @@
 #include "client/player/PlayerClient.h"
 #include "client/player/PlayerCovenantClient.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/ColorCodes.h"
 #include "engine/data/Database.h"
+#include "engine/data/Localization.h"
 #include "game/covenants/Covenant.h"
 #include "game/definitions/GameData.h"
 #include "game/entities/Actor.h"
@@ -250,6 +252,50 @@ TEST_F(NpcWindows, AClickOnAWouldBeRecruitOpensItsWindowAndTakesItIn)
     EXPECT_EQ(restored, kept);
 }
 
+// A monster selected shows its rank once at the top of the screen: in the
+// name for a champion and an elite, under it for the others.
+TEST_F(NpcWindows, ASelectedMonstersRankIsSaidOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(newCharacter());
+    const MonsterType* scout = GameData::get().findMonsterType("GoblinScout");
+    ASSERT_NE(scout, nullptr);
+    const struct {
+        MonsterRarity rarity;
+        const char* rank;
+    } rows[] = {{MonsterRarity::Common, "Champion"}, {MonsterRarity::Rare, "Elite"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.rank);
+        Actor* monster = SpawnSystem::get().spawnMonster(scout, player->getPosition().zone, row.rarity, 1);
+        ASSERT_NE(monster, nullptr);
+        ZonePosition at = player->getPosition();
+        at.addOffset(200.0f, 0.0f);
+        monster->setPosition(at);
+        monster->setSecondaryPosition(at);
+        ASSERT_GE(Game::instance()->addEntity(monster), 0);
+        const int number = monster->getEntityNumber();
+        ASSERT_TRUE(frameUntil([&] { return GameClient::get().getEntity(number) != nullptr; }));
+        Client::get().getLocalPlayer()->selectEntity(GameClient::get().getEntity(number));
+        step();
+        int said = 0;
+        std::string texts;
+        for (const auto& widget : ui->findMenu("Status")->getWidgets()) {
+            if (!widget->isVisible()) {
+                continue;
+            }
+            widget->prepareDraw();
+            const std::string text =
+                stripColorCodesCopy(Localization::get().translateCopy(widget->getTextValue()));
+            for (size_t at = text.find(row.rank); at != std::string::npos; at = text.find(row.rank, at + 1)) {
+                ++said;
+            }
+            texts += text + " | ";
+        }
+        EXPECT_EQ(said, 1) << texts;
+        monster->setHealth(0);
+        Game::instance()->deleteEntity(monster, false);
+    }
+}
+
 // Escape over a quest giver's talk and quests ends the talk: the windows go
 // and the game is not paused. With no talk open it opens the pause menu.
 TEST_F(NpcWindows, EscapeClosesAQuestGiversWindowsInsteadOfPausing)
@@ -283,6 +329,31 @@ TEST_F(NpcWindows, EscapeClosesAQuestGiversWindowsInsteadOfPausing)
     pressEscape();
     step();
     EXPECT_TRUE(menuActive("PauseMenu")) << stack();
+    pressEscape();
+    step();
+
+    // After Save and exit and Continue the giver and the tutor know the
+    // player: the giver's first words are no introduction.
+    const NpcType giverType = static_cast<NpcType>(GameClient::get().getEntity(giver)->getNpcType());
+    Actor* tutor = Game::instance()->getTutor();
+    ASSERT_NE(tutor, nullptr) << "a new character has a tutor";
+    tutor->introGiven = true; // as a talk to him sets it
+    Application::runConsoleLine("saveAndExit");
+    ASSERT_TRUE(frameUntil([&] { return menuActive("Main"); }));
+    click("Main::Continue");
+    ASSERT_TRUE(frameUntil([] { return Client::get().isJoined() && Client::get().getLocalPlayer(); }));
+    player = Game::instance()->getFirstPlayer();
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(Game::instance()->getTutor(), nullptr);
+    EXPECT_TRUE(Game::instance()->getTutor()->introGiven);
+    const Actor* again = Game::instance()->getTownNpc(toIndex(giverType));
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(frameUntil([&] { return GameClient::get().getEntity(again->getEntityNumber()) != nullptr; }));
+    ASSERT_NO_FATAL_FAILURE(standBeside(again->getEntityNumber()));
+    GameClient::get().setNpcChatText("");
+    ASSERT_NO_FATAL_FAILURE(clickEntity(again->getEntityNumber()));
+    ASSERT_TRUE(frameUntil([] { return !GameClient::get().getNpcChatText().empty(); })) << stack();
+    EXPECT_FALSE(introduced()) << GameClient::get().getNpcChatText();
 }
 
 // A merchant's goods come with the inventory; its Close, or Escape, takes

@@ -18,7 +18,10 @@
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UIWidget.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -31,6 +34,97 @@ ClientView* view()
 {
     UISystem* ui = UISystem::instance();
     return ui ? ui->getClientView() : nullptr;
+}
+
+constexpr int kWar = 2, kRaid = 3, kProtection = 5, kAlliance = 6;
+
+// Who is drawn into a war the player's covenant declares on `target`, as the
+// game's war rules call them in: the target's protection pacts and alliances
+// declare war on the declarer, the declarer's alliances on the target, and
+// each of their wars calls in the same way in turn. Played on a copy of the
+// treaties the covenant mirrors hold.
+void warCallsIn(const ClientView& v, int own, int target, std::vector<int>& againstUs,
+                std::vector<int>& withUs)
+{
+    const int n = v.getCovenantCount();
+    std::vector<int> state(static_cast<size_t>(n * n), 1);
+    std::vector<bool> live(static_cast<size_t>(n), false);
+    std::vector<int> raiding(static_cast<size_t>(n), -1);
+    for (int i = 0; i < n; ++i) {
+        const CovenantBase* c = v.getCovenant(i);
+        live[static_cast<size_t>(i)] = c && !c->destroyed;
+        raiding[static_cast<size_t>(i)] = c ? c->raidTarget : -1;
+        for (int j = 0; c && j < n; ++j) {
+            state[static_cast<size_t>(i * n + j)] = c->getRelationState(j);
+        }
+    }
+    auto at = [&](int a, int b) -> int& { return state[static_cast<size_t>(a * n + b)]; };
+    std::vector<int> called;
+    auto warLike = [](int s) { return s == kWar || s == kRaid; };
+    auto note = [](std::vector<int>& list, int x) {
+        if (std::find(list.begin(), list.end(), x) == list.end()) {
+            list.push_back(x);
+        }
+    };
+    std::function<void(int, int)> declare = [&](int a, int b) {
+        if (a == b || !live[static_cast<size_t>(a)] || !live[static_cast<size_t>(b)]) {
+            return;
+        }
+        const int s =
+            raiding[static_cast<size_t>(a)] == b || raiding[static_cast<size_t>(b)] == a ? kRaid : kWar;
+        if (at(a, b) == s && at(b, a) == s) {
+            return;
+        }
+        at(a, b) = s;
+        at(b, a) = s;
+        // The victim's protectors first, then the aggressor's allies.
+        for (int x = 0; x < n; ++x) {
+            if (!live[static_cast<size_t>(x)] || x == a || x == b || warLike(at(a, x))) {
+                continue;
+            }
+            const int bx = at(b, x), ax = at(a, x);
+            if ((bx == kProtection && ax != kProtection && ax != kAlliance) ||
+                (bx == kAlliance && ax != kAlliance)) {
+                note(called, x);
+                declare(x, a);
+            }
+        }
+        for (int x = 0; x < n; ++x) {
+            if (!live[static_cast<size_t>(x)] || x == a || x == b || warLike(at(b, x))) {
+                continue;
+            }
+            if (at(a, x) == kAlliance && at(b, x) != kAlliance) {
+                note(called, x);
+                declare(x, b);
+            }
+        }
+    };
+    declare(own, target);
+    // Sides as the wars end up: at war with the declarer, or beside it
+    // against the target.
+    for (int x : called) {
+        if (x == target) {
+            continue;
+        }
+        if (warLike(at(own, x))) {
+            againstUs.push_back(x);
+        } else if (warLike(at(target, x))) {
+            withUs.push_back(x);
+        }
+    }
+}
+
+// "A", "A and B", "A, B and C".
+std::string nameList(const ClientView& v, const std::vector<int>& covenants)
+{
+    std::string out;
+    for (size_t i = 0; i < covenants.size(); ++i) {
+        if (i > 0) {
+            out += i + 1 == covenants.size() ? " and " : ", ";
+        }
+        out += coloredName(v.getCovenant(covenants[i]));
+    }
+    return out;
 }
 
 // The tooltip of a crest: name, relations, raid, then the extra line.
@@ -260,6 +354,20 @@ void UIRelationsMenu::askWar()
     }
     if (UIWidget* question = ui->findWidget("DeclareWarAsk::Question")) {
         question->setText(wrapText("DeclareWarAsk", "%s", name.c_str()));
+    }
+    // Said before the war: who its treaties bring in on either side.
+    if (UIWidget* calledIn = ui->findWidget("DeclareWarAsk::CalledIn")) {
+        std::vector<int> againstUs, withUs;
+        warCallsIn(*v, v->getPlayerCovenantIndex(), m_talkCovenant, againstUs, withUs);
+        std::string text;
+        if (!againstUs.empty()) {
+            text += wrapText("DeclareWarCallsInFoes", "%s", nameList(*v, againstUs).c_str());
+        }
+        if (!withUs.empty()) {
+            text += (text.empty() ? "" : "\n") +
+                    wrapText("DeclareWarCallsInFriends", "%s", nameList(*v, withUs).c_str());
+        }
+        calledIn->setText(text);
     }
     UIMenu* ask = ui->findMenu("DeclareWarAsk");
     if (ask && !ask->isActive()) {

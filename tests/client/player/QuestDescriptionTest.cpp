@@ -1,5 +1,6 @@
 // The description of a Recruit quest names the computer covenant nearest to
-// taking the recruit, as the server's covenant sections tell the client.
+// taking the recruit, as the server's covenant sections tell the client; the
+// reward a description names is what the hand-in pays.
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "client/StateMessage.h"
@@ -8,11 +9,14 @@
 #include "client/player/PlayerClient.h"
 #include "engine/core/ByteBuffer.h"
 #include "game/definitions/GameData.h"
+#include "game/entities/Player.h"
+#include "game/quests/QuestDefinition.h"
 #include "support/HeadlessServer.h"
 #include "support/TestCovenant.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -96,5 +100,59 @@ TEST(QuestDescription, ARecruitQuestNamesTheCovenantWithTheMostKills)
     quest.type = toIndex(QuestType::KillMonsters);
     quest.definition = GameData::get().getQuestDefinition(quest.type);
     EXPECT_EQ(player->getQuestSlotDescription(0).find("Leading enemy covenant"), std::string::npos);
+    GameClient::destroy();
+}
+
+// The experience an offer names is what the hand-in pays at the character's
+// level then: a quest above the character's level says that it pays less
+// once the character has risen, and how much at the quest's level. A quest
+// handed in to a person names the person without an article.
+TEST(QuestDescription, TheRewardNamedIsTheRewardPaid)
+{
+    HeadlessServer server;
+    Game& game = *server.game;
+    Player* hero = addAldricLeading(game);
+    ASSERT_NE(hero, nullptr);
+    Client client;
+    GameClient::registerCommands();
+    ASSERT_TRUE(client.startGame(false));
+    PlayerClient* player = client.getLocalPlayer();
+    QuestClient& quest = *player->quests[0];
+    quest.type = toIndex(QuestType::Delivery);
+    quest.definition = GameData::get().getQuestDefinition(quest.type);
+    ASSERT_NE(quest.definition, nullptr);
+    ASSERT_TRUE(quest.definition->returnToSpecificNpc);
+    quest.level = 5;
+    quest.goal = 1;
+    quest.npcName = "Thermund";
+    const int levelStat = toIndex(CharacterStat::Level);
+    auto named = [](const std::string& text) {
+        const size_t at = text.find("Reward: ");
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 8);
+    };
+    const struct {
+        int xpReward;
+        int playerLevel;
+        bool falls; // the note that the XP falls as the character rises
+    } rows[] = {{290, 2, true}, {29, 5, false}, {29, 2, true}, {566, 7, false}, {1, 5, false}}; // 1: pays 0
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.xpReward << " XP at level " << row.playerLevel);
+        quest.xpReward = row.xpReward;
+        player->stats.set(levelStat, row.playerLevel);
+        const std::string text = player->getQuestSlotDescription(0);
+        hero->setStat(levelStat, row.playerLevel);
+        const int paid = hero->awardExperience(quest.level, 2, static_cast<float>(row.xpReward) / 100.0f);
+        EXPECT_EQ(named(text), paid > 0 ? paid : -1) << text; // no reward line for nothing
+        const size_t note = text.find("it falls as you rise, to ");
+        EXPECT_EQ(note != std::string::npos, row.falls) << text;
+        if (note != std::string::npos) {
+            hero->setStat(levelStat, quest.level);
+            const int atQuestLevel =
+                hero->awardExperience(quest.level, 2, static_cast<float>(row.xpReward) / 100.0f);
+            EXPECT_EQ(std::atoi(text.c_str() + note + 25), atQuestLevel) << text;
+            EXPECT_LT(atQuestLevel, paid);
+        }
+        EXPECT_NE(text.find("Talk to Thermund in "), std::string::npos) << text;
+    }
     GameClient::destroy();
 }

@@ -233,6 +233,18 @@ TEST_F(ShippedCovenantData, RelationNamesFitTheRelationScale)
     EXPECT_EQ(data->getRelationName(50), "Neutral");
     EXPECT_EQ(data->getRelationName(0), "Hated");
     EXPECT_EQ(data->getRelationName(100), "Allied");
+
+    // A band's lines answer for the band, whatever brought the covenant
+    // there: a war declared is enough to be hated, so a hated covenant's
+    // refusal accuses the player of no broken treaty or word.
+    for (const auto& slot : data->getCovenantDefinitions()) {
+        for (const std::string& key :
+             DefinitionReader(slot.entry).getStringList("DiplomacyTextResponseOfferBadHated")) {
+            const std::string line = localization.translateCopy(key);
+            for (const char* blame : {"oath", "your word", "betray"})
+                EXPECT_EQ(line.find(blame), std::string::npos) << slot.name << ": " << line;
+        }
+    }
 }
 
 TEST_F(ShippedCovenantData, PersonalitiesLoadTheirStance)
