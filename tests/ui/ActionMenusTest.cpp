@@ -158,17 +158,6 @@ TEST_F(ActionMenusTest, EachActionOpensItsWindowsAndSelectPlayerClosesThem)
         for (const char* also : row.alsoShown) {
             EXPECT_TRUE(shown(also)) << also;
         }
-        if (row.code == 16) {
-            // An empty guard place says where a guard comes from.
-            UIWidget* place = ui.findWidget("House::Guard0");
-            ASSERT_NE(place, nullptr);
-            UITooltip tip;
-            ASSERT_TRUE(place->getTooltip(tip));
-            Localization texts;
-            ASSERT_TRUE(texts.load("english"));
-            const std::string said = texts.translateCopy(tip.text);
-            EXPECT_NE(said.find("guard contract from the Guard in town"), std::string::npos) << said;
-        }
         if (row.code == 22) {
             // The quests of a merchant come on top and leave with it.
             ASSERT_TRUE(run("pushMenu GetQuest"));

@@ -748,8 +748,9 @@ bool overlaps(const ScreenRect& a, const ScreenRect& b)
 // standing next to the player selects the monster, not the player; Tab
 // selects a foe a few steps away; Firebolt from the hot bar is cast at
 // melee range, over the effect a blow leaves at the monster; a blow at a
-// monster that hides says "Can't see"; and coins dropped behind the mage
-// show as a pile of gold on the floor.
+// monster that hides says "Can't see"; a pedestal opens the house, whose
+// empty guard place says where a guard comes from; and coins dropped
+// behind the mage show as a pile of gold on the floor.
 TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
 {
     WindowedGame window;
@@ -1167,6 +1168,26 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
         EXPECT_FALSE(logged("Can't see"));
         beside->setFlags(beside->getFlags() | EntityBase::kFlagHidden);
         EXPECT_TRUE(window.frameUntil([&] { return logged("Can't see"); })) << window.logTail();
+    }
+
+    // ---- A pedestal at the house opens the house's window, and the hover
+    // text of an empty guard place says where a guard comes from.
+    {
+        const Covenant* own = server->getCovenant();
+        const Entity* pedestal = own ? own->getPedestal(0) : nullptr;
+        ASSERT_NE(pedestal, nullptr);
+        ASSERT_TRUE(s.talkTo(pedestal->getEntityNumber(), "House")) << window.logTail();
+        const UIWidget* place = widget("House::Guard0");
+        ASSERT_NE(place, nullptr);
+        const Vec2 at = place->getScreenPosition();
+        window.moveTo(static_cast<int>(at.x + place->getSize().x / 2),
+                      static_cast<int>(at.y + place->getSize().y / 2));
+        UITooltip tip;
+        ASSERT_TRUE(UISystem::get().getTooltip(tip)) << "no hover text over the empty guard place";
+        const std::string said = Localization::get().translateCopy(tip.text);
+        EXPECT_NE(said.find("guard contract from the Guard in town"), std::string::npos) << said;
+        window.key(SDL_SCANCODE_ESCAPE);
+        ASSERT_TRUE(window.frameUntil([] { return !menuActive("House"); }));
     }
 
     // ---- Coins dropped behind the mage show on the town's grey floor: a
