@@ -179,6 +179,8 @@ public:
     bool isTargetInReach() const;
     // The next mirror after the target whose action would be an attack, within reach of selection.
     void selectNextTarget();
+    // No wall or solid object stands on the line from the player to it.
+    bool isInSight(const EntityClient& other) const;
     void selectFirstRecruit(bool inParty);
     // Both positions, move target and path; nothing else.
     void warpTo(const ZonePosition& position);

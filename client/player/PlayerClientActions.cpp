@@ -11,7 +11,13 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/StringUtil.h"
 #include "game/definitions/GameData.h"
+#include "game/definitions/GameEnums.h"
 #include "game/skills/SkillDefinition.h"
+#include "game/world/World.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace {
 
@@ -420,24 +426,96 @@ void PlayerClient::selectNextTarget()
 {
     GameClient* game = GameClient::instance();
     const GameData* data = GameData::instance();
-    if (!game) {
+    const EntityClient* self = serverMirror.get();
+    // The dead choose no foe: the death window is all they act on.
+    if (!game || action == kActionDead || (self && self->isDead())) {
         return;
     }
-    float reach = data ? data->rules().maxSelectedEntityDistance : 0.0f;
-    const EntityClient* current = target.get();
-    int start = current ? current->getEntityNumber() : -1;
-    for (int step = 1; step <= GameClient::kEntityCount; ++step) {
-        int number = (start + step) % GameClient::kEntityCount;
-        if (number < 0) {
-            number += GameClient::kEntityCount;
-        }
+    const float reach = data ? data->rules().maxSelectedEntityDistance : 0.0f;
+    // The foes a blow could be aimed at: those in sight first (a blow or a
+    // spell at one out of sight says "Can't see"), the nearest first. A
+    // hiding foe takes no blow at all and is passed over.
+    struct Foe {
+        EntityClient* entity;
+        bool seen;
+        float distance;
+    };
+    std::vector<Foe> foes;
+    for (int number = 0; number < GameClient::kEntityCount; ++number) {
         EntityClient* entity = number == getEntityNumber() ? nullptr : game->getEntity(number);
-        if (entity && entity != current && entity->getMouseAction(true, false) == kActionAttack &&
-            (reach <= 0.0f || distanceToEntity(entity, false) <= reach)) {
-            setTarget(entity, true);
-            return;
+        if (!entity || entity == self || entity->getMouseAction(true, false) != kActionAttack ||
+            entity->hasFlag(kFlagHidden)) {
+            continue;
+        }
+        const float distance = distanceToEntity(entity, false);
+        if (reach > 0.0f && distance > reach) {
+            continue;
+        }
+        foes.push_back({entity, isInSight(*entity), distance});
+    }
+    if (foes.empty()) {
+        return;
+    }
+    std::stable_sort(foes.begin(), foes.end(), [](const Foe& a, const Foe& b) {
+        return a.seen != b.seen ? a.seen : a.distance < b.distance;
+    });
+    // Each press moves one on from the current target, round to the first.
+    const EntityClient* current = target.get();
+    size_t next = 0;
+    for (size_t i = 0; i < foes.size(); ++i) {
+        if (foes[i].entity == current) {
+            next = (i + 1) % foes.size();
+            break;
         }
     }
+    if (foes[next].entity != current) {
+        setTarget(foes[next].entity, true);
+    }
+}
+
+bool PlayerClient::isInSight(const EntityClient& other) const
+{
+    World* world = World::instance();
+    const GameData* data = GameData::instance();
+    if (!world || !data) {
+        return true;
+    }
+    // Sampled a tile apart along the line, as the server tests a skill's
+    // target, with the solid objects (doors, chests) standing on it.
+    ZonePosition there = other.getPosition();
+    if (!there.toZone(m_position.zone)) {
+        return false;
+    }
+    const float tile = data->rules().tileSize > 0.0f ? data->rules().tileSize : 1.0f;
+    const Vec2 from{m_position.x, m_position.y};
+    const Vec2 d{there.x - from.x, there.y - from.y};
+    const float ratio = std::fabs(d.x) >= std::fabs(d.y) ? d.x / tile : d.y / tile;
+    const int steps = static_cast<int>(std::floor(std::fabs(ratio) + 0.5f));
+    for (int k = 1; k < steps; ++k) {
+        const float f = static_cast<float>(k) / static_cast<float>(steps);
+        ZonePosition point(m_position.zone, from.x + d.x * f, from.y + d.y * f);
+        point.normalize();
+        if (world->isBlockedForSight(point)) {
+            return false;
+        }
+    }
+    GameClient* game = GameClient::instance();
+    const float lengthSquared = d.x * d.x + d.y * d.y;
+    for (int number = 0; game && lengthSquared > 0.0f && number < GameClient::kEntityCount; ++number) {
+        const EntityClient* e = game->getEntity(number);
+        if (!e || e == &other || e == this || e == serverMirror.get() || !e->isSolid() || e->isSentient() ||
+            e->getSolidType() != toIndex(SolidType::Normal) || e->hasFlag(kFlagTemporaryEffect)) {
+            continue;
+        }
+        const Vec2 p = ZonePosition::getLocal(e->getPosition(), m_position);
+        const float t = std::clamp(((p.x - from.x) * d.x + (p.y - from.y) * d.y) / lengthSquared, 0.0f, 1.0f);
+        const float dx = p.x - (from.x + d.x * t);
+        const float dy = p.y - (from.y + d.y * t);
+        if (std::sqrt(dx * dx + dy * dy) < e->getRadius()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void PlayerClient::selectFirstRecruit(bool inParty)

@@ -21,6 +21,8 @@
 #include "engine/core/ColorCodes.h"
 #include "engine/core/Random.h"
 #include "engine/core/StringUtil.h"
+#include "engine/data/Database.h"
+#include "engine/data/DatabaseEntryType.h"
 #include "engine/data/Localization.h"
 #include "game/covenants/Covenant.h"
 #include "game/definitions/GameData.h"
@@ -745,8 +747,10 @@ bool overlaps(const ScreenRect& a, const ScreenRect& b)
 // quest giver or the player itself selected, a right click on a monster
 // standing next to the player selects the monster, not the player; Tab
 // selects a foe a few steps away; Firebolt from the hot bar is cast at
-// melee range, over the effect a blow leaves at the monster; and a blow at
-// a monster that hides says "Can't see".
+// melee range, over the effect a blow leaves at the monster; a blow at a
+// monster that hides says "Can't see"; a pedestal opens the house, whose
+// empty guard place says where a guard comes from; and coins dropped
+// behind the mage show as a pile of gold on the floor.
 TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
 {
     WindowedGame window;
@@ -1164,6 +1168,68 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
         EXPECT_FALSE(logged("Can't see"));
         beside->setFlags(beside->getFlags() | EntityBase::kFlagHidden);
         EXPECT_TRUE(window.frameUntil([&] { return logged("Can't see"); })) << window.logTail();
+    }
+
+    // ---- A pedestal at the house opens the house's window, and the hover
+    // text of an empty guard place says where a guard comes from.
+    {
+        const Covenant* own = server->getCovenant();
+        const Entity* pedestal = own ? own->getPedestal(0) : nullptr;
+        ASSERT_NE(pedestal, nullptr);
+        ASSERT_TRUE(s.talkTo(pedestal->getEntityNumber(), "House")) << window.logTail();
+        const UIWidget* place = widget("House::Guard0");
+        ASSERT_NE(place, nullptr);
+        const Vec2 at = place->getScreenPosition();
+        window.moveTo(static_cast<int>(at.x + place->getSize().x / 2),
+                      static_cast<int>(at.y + place->getSize().y / 2));
+        UITooltip tip;
+        ASSERT_TRUE(UISystem::get().getTooltip(tip)) << "no hover text over the empty guard place";
+        const std::string said = Localization::get().translateCopy(tip.text);
+        EXPECT_NE(said.find("guard contract from the Guard in town"), std::string::npos) << said;
+        window.key(SDL_SCANCODE_ESCAPE);
+        ASSERT_TRUE(window.frameUntil([] { return !menuActive("House"); }));
+    }
+
+    // ---- Coins dropped behind the mage show on the town's grey floor: a
+    // pile of gold where the client places them, none there before.
+    {
+        ZonePosition at = server->getPosition();
+        at.x -= 120.0f;
+        at.y -= 60.0f;
+        const auto goldIn = [](const Picture& shot, const ScreenRect& box) {
+            int gold = 0;
+            const int x0 = std::max(0, static_cast<int>(box.left * shot.width / 640));
+            const int x1 = std::min(shot.width, static_cast<int>(box.right * shot.width / 640));
+            const int y0 = std::max(0, static_cast<int>(box.top * shot.height / 480));
+            const int y1 = std::min(shot.height, static_cast<int>(box.bottom * shot.height / 480));
+            for (int y = y0; y < y1; ++y) {
+                for (int x = x0; x < x1; ++x) {
+                    const uint8_t* c = shot.at(x, y);
+                    gold += c[0] > 180 && c[1] > 130 && c[2] < 110 && c[0] > c[2] + 100 ? 1 : 0;
+                }
+            }
+            return gold;
+        };
+        window.moveTo(2, 2);
+        const Picture bare = window.shot();
+        ASSERT_NE(SpawnSystem::get().dropRandomItemAt(Database::get().findEntry("Money"), at), nullptr);
+        const EntityClient* coins = nullptr;
+        ASSERT_TRUE(window.frameUntil([&] {
+            coins = nullptr;
+            for (int n = 0; n < GameClient::kEntityCount; ++n) {
+                const EntityClient* e = GameClient::get().getEntity(n);
+                if (e && e->getType() == static_cast<int>(DatabaseEntryType::Money) &&
+                    ZonePosition::distanceTo(e->getPosition(), at) < 64.0f) {
+                    coins = e;
+                }
+            }
+            return coins != nullptr;
+        })) << "no coins on the client";
+        ASSERT_TRUE(window.waitForLoads()) << "the coins' model";
+        const Picture shown = window.shot();
+        const ScreenRect box = Client::get().getEntityScreenRect(*coins);
+        EXPECT_GT(goldIn(shown, box), goldIn(bare, box) + 20)
+            << "no gold drawn at " << box.left << ", " << box.top << " - " << box.right << ", " << box.bottom;
     }
 }
 

@@ -87,6 +87,12 @@ void UISkillSlot::lookUp()
     m_level = m_skill ? m_skill->getLevel() : -1;
 }
 
+bool UISkillSlot::isPassive() const
+{
+    const SkillDefinition* definition = m_skill ? m_skill->getDefinition() : nullptr;
+    return definition && definition->passive;
+}
+
 bool UISkillSlot::isVisible() const
 {
     return UIWidget::isVisible() && m_skill != nullptr;
@@ -250,7 +256,8 @@ void UISkillSlot::onClick(int button, bool down, int x, int y)
     } else if (button == 0) {
         if (dynamic_cast<UISkillSlot*>(ui->getDragWidget())) {
             ui->setDragWidget(nullptr);
-        } else if (m_skill) {
+        } else if (m_skill && !isPassive()) {
+            // A passive skill is never used, so it has no place on the hot bar.
             ui->setDragWidget(this);
         }
     }

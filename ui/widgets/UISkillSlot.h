@@ -41,6 +41,7 @@ public:
     int getLevel() const { return m_level; }
     int getTree() const { return m_tree; }
     int getSkillIndex() const { return m_skillIndex; }
+    bool isPassive() const;
     // In the hot bar or drawn under the mouse: shows whether it can be used.
     bool showsUsability() const { return m_heldByHotBar || m_draggedDrawing; }
 

@@ -2,14 +2,26 @@
 
 #include "client/mirrors/SkillClient.h"
 #include "engine/core/StringUtil.h"
+#include "game/definitions/GameData.h"
 #include "game/skills/SkillBase.h"
 #include "game/skills/SkillDefinition.h"
 #include "ui/widgets/UISkillSlot.h"
 #include "ui/widgets/WidgetReads.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr int kSkillPointsStat = 94;
+constexpr int kMoneyStat = 96;
+
+// What the server charges for the points of a raise, fraction dropped.
+double moneyForPoints(int points)
+{
+    const GameData* data = GameData::instance();
+    const double perPoint = data ? static_cast<double>(data->rules().moneyPerSkillPoint) : 0.0;
+    return std::floor(perPoint * static_cast<double>(points));
+}
 
 } // namespace
 
@@ -37,7 +49,16 @@ bool UISkillSlotIncrease::canRaise() const
     if (definition->maxSkillLevel != 0 && level >= getSkillMaxLevel(*skill)) {
         return false;
     }
-    return skill->getPointCost(level) <= view->getPlayerStat(kSkillPointsStat);
+    // A skill that rises with a stat is not bought with points: the server
+    // would raise a points stat its level never reads.
+    if (definition->statReq != SkillDefinition::kNoStat) {
+        return false;
+    }
+    const int points = skill->getPointCost(level);
+    // The server refuses a raise the gold does not cover ("Not enough
+    // money"); the button is shown only for a raise that goes through.
+    return points <= view->getPlayerStat(kSkillPointsStat) &&
+           moneyForPoints(points) <= static_cast<double>(view->getPlayerStat(kMoneyStat));
 }
 
 void UISkillSlotIncrease::draw()

@@ -75,6 +75,11 @@ void UIUseSlot::fill(const std::array<int, 4>& record, bool check)
         }
     }
     content->update(0.0f);
+    // A passive skill is never used: the place stays empty, also for a
+    // reference that an older character file still holds.
+    if (const auto* skill = dynamic_cast<const UISkillSlot*>(content.get()); skill && skill->isPassive()) {
+        return;
+    }
     if (check) {
         content->checkAvailable();
     }
@@ -107,7 +112,11 @@ void UIUseSlot::onGameStart()
     if (!view || !view->hasLocalPlayer() || m_index < 0) {
         return;
     }
-    fill(view->getHotkey(m_index), false);
+    const std::array<int, 4> record = view->getHotkey(m_index);
+    fill(record, false);
+    if (record[0] == kSkillKind && !m_content) {
+        writeRecord();
+    }
 }
 
 bool UIUseSlot::hasRunOut() const

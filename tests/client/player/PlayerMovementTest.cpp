@@ -5,6 +5,7 @@
 #include "client/StateMessage.h"
 #include "client/player/PlayerClient.h"
 #include "client/player/PlayerCovenantClient.h"
+#include "engine/console/CommandSystem.h"
 #include "engine/data/Database.h"
 #include "engine/input/Input.h"
 #include "game/definitions/GameData.h"
@@ -369,6 +370,67 @@ TEST_F(PlayerMovementTest, TheUpdateNamesLevelsKeepsTheDeadDownAndLetsFarStrange
         player->setTarget(other, true);
         player->update(0.0f);
         EXPECT_EQ(player->target.get() == other, f.kept) << f.covenant << " at " << f.away;
+    }
+    for (uint32_t n = 20; n < number; ++n) {
+        GameClient::get().setEntity(static_cast<int>(n), nullptr);
+    }
+    player->setTarget(nullptr, true);
+
+    // Tab: the foes in sight, the nearest first, then one behind a closed
+    // door; never one in hiding or beyond the selection distance, and
+    // nothing while the player is dead. The numbers run against that order.
+    const float grid = GameData::get().rules().gridSize;
+    {
+        EntityUpdateRecord door;
+        door.number = 29;
+        door.entryId = static_cast<uint32_t>(Database::get().findEntry("DoorWooden")->getId());
+        door.position = ZonePosition(0, home.x, home.y + 2.0f * grid);
+        door.solid = 1;
+        GameClient::get().readEntityUpdate(door);
+        ASSERT_NE(GameClient::get().getEntity(29), nullptr);
+    }
+    const ZonePosition behindDoor(0, home.x, home.y + 4.0f * grid);
+    const uint32_t goblin = static_cast<uint32_t>(Database::get().findEntry("GoblinWarrior")->getId());
+    const auto foe = [&](uint32_t n, const ZonePosition& at, uint32_t flags) {
+        EntityUpdateRecord r;
+        r.number = n;
+        r.entryId = goblin;
+        r.flags = flags;
+        r.position = at;
+        r.health = 100;
+        r.maxHealth = 100;
+        r.solid = 1;
+        r.typeSection.kind = EntityTypeSection::Kind::Sentient;
+        r.typeSection.sentient = true;
+        r.typeSection.equipped.fill(-1);
+        GameClient::get().readEntityUpdate(r);
+        EntityClient* made = GameClient::get().getEntity(static_cast<int>(n));
+        EXPECT_NE(made, nullptr);
+        return made;
+    };
+    EntityClient* hiding = foe(30, ZonePosition(0, home.x + grid, home.y), EntityBase::kFlagHidden);
+    EntityClient* walledOff = foe(31, behindDoor, 0);
+    EntityClient* further = foe(32, ZonePosition(0, home.x + 5.0f * grid, home.y), 0);
+    EntityClient* nearer = foe(33, ZonePosition(0, home.x + 2.0f * grid, home.y), 0);
+    EntityClient* far = foe(34, ZonePosition(0, home.x + reach + 200.0f, home.y), 0);
+    ASSERT_TRUE(hiding && walledOff && further && nearer && far);
+    for (const EntityClient* e : {walledOff, further, nearer, far}) {
+        ASSERT_EQ(e->getMouseAction(true, false), PlayerClient::kActionAttack) << e->getEntityNumber();
+    }
+    ASSERT_FALSE(player->isInSight(*walledOff));
+    ASSERT_TRUE(player->isInSight(*nearer) && player->isInSight(*further));
+    const auto tab = [&] {
+        EXPECT_TRUE(CommandSystem::get().execute("nextTarget", nullptr, false, true));
+        return player->target.get();
+    };
+    mirrorHealth(0);
+    player->update(0.0f);
+    ASSERT_EQ(player->action, PlayerClient::kActionDead);
+    EXPECT_EQ(tab(), nullptr) << "a foe chosen by the dead";
+    mirrorHealth(100);
+    player->update(0.0f);
+    for (EntityClient* expected : {nearer, further, walledOff, nearer}) {
+        EXPECT_EQ(tab(), expected) << "expected " << expected->getEntityNumber();
     }
 }
 

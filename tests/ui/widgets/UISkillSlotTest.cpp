@@ -84,6 +84,20 @@ TEST(SkillSlotTest, ClicksButtonsAndPlaces)
     EXPECT_EQ(tip.text, "Left click to increase Fireball by 1\nraise 1 2");
     bench.view.playerStats[94] -= 1;
     EXPECT_FALSE(up->canRaise());
+    // The gold the server takes for the points must be there too, and a
+    // skill that rises with a stat is never bought with points.
+    bench.view.playerStats[94] += 1;
+    bench.data.mutableRules().moneyPerSkillPoint = 25.0f;
+    const int price = 25 * fire.skill.getPointCost(3);
+    bench.view.playerStats[96] = price - 1;
+    EXPECT_FALSE(up->canRaise());
+    EXPECT_FALSE(up->getTooltip(tip));
+    bench.view.playerStats[96] = price;
+    EXPECT_TRUE(up->canRaise());
+    fire.definition.statReq = toIndex(CharacterStat::Level);
+    EXPECT_FALSE(up->canRaise());
+    fire.definition.statReq = SkillDefinition::kNoStat;
+    bench.view.playerStats[94] -= 1;
     EXPECT_TRUE(down->canLower());
     ASSERT_TRUE(down->getTooltip(tip));
     EXPECT_EQ(tip.text, "Left click to decrease Fireball by 1\nlower 1 2");
@@ -186,6 +200,23 @@ TEST(UseSlotTest, PlacesFillMoveAndKeepTheirRecords)
     ASSERT_NE(five->getContent(), nullptr);
     EXPECT_EQ(bench.view.getHotkey(5), (Record{1, 1, 2, -1}));
     five->update(0.0f);
+
+    // A passive skill is never picked up from its page, and one that a
+    // place is handed (a record of an older file) leaves the place empty.
+    fire.definition.passive = true;
+    bench.ui.setDragWidget(nullptr);
+    skillSlot->update(0.0f);
+    skillSlot->onClick(0, true, 0, 0);
+    EXPECT_EQ(bench.ui.getDragWidget(), nullptr);
+    bench.ui.setDragWidget(skillSlot);
+    three->onClick(0, true, 0, 0);
+    EXPECT_EQ(three->getContent(), nullptr);
+    EXPECT_EQ(bench.view.getHotkey(3), (Record{2, -1, -1, -1}));
+    bench.view.setHotkey(3, Record{1, 1, 2, -1});
+    three->onGameStart();
+    EXPECT_EQ(three->getContent(), nullptr);
+    EXPECT_EQ(bench.view.getHotkey(3), (Record{2, -1, -1, -1}));
+    fire.definition.passive = false;
 
     // A skill the player has at level 0 is refused aloud but kept.
     fire.setLevel(0);
