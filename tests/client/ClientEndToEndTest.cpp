@@ -1308,7 +1308,7 @@ TEST_F(ClientWorldEndToEnd, ASaveStoppedAtAnyStepResumesTheOldSaveOrTheNewWithTh
 // again, leaves without the save). The disk is full for
 // this process (a file size limit of 0: no file grows, root or not), or the
 // characters' folder cannot be made (a plain file has its name). Where the
-// save lands but its character file cannot be put in place (a folder has its
+// save lands but its world file cannot be put in place (a folder has its
 // name), the player is told it is finished at the next start; the program
 // ending then, the next one starts no game on the half-finished save and
 // says why, until the file can be put in place: then the save is finished
@@ -1335,7 +1335,7 @@ TEST_F(ClientWorldEndToEnd, ASaveThatCannotBeWrittenKeepsThePlayerInTheGameAndTh
     };
     rlimit unlimited{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
-    const std::filesystem::path character = user.path() / "Chars" / "Aldric.chr";
+    const std::filesystem::path world = user.path() / "Chars" / "Aldric.wld";
     const Row rows[] = {
         {"the disk is full", true, false,
          [] {
@@ -1353,12 +1353,12 @@ TEST_F(ClientWorldEndToEnd, ASaveThatCannotBeWrittenKeepsThePlayerInTheGameAndTh
              user.write("Chars", "not a folder");
          },
          [&] { std::filesystem::remove(user.path() / "Chars"); }},
-        {"the character file cannot be put in place", true, true,
+        {"the world file cannot be put in place", true, true,
          [&] {
-             std::filesystem::remove(character);
-             std::filesystem::create_directories(character / "in the way");
+             std::filesystem::remove(world);
+             std::filesystem::create_directories(world / "in the way");
          },
-         [&] { std::filesystem::remove_all(character); }},
+         [&] { std::filesystem::remove_all(world); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1376,7 +1376,7 @@ TEST_F(ClientWorldEndToEnd, ASaveThatCannotBeWrittenKeepsThePlayerInTheGameAndTh
         ASSERT_TRUE(CommandSystem::get().execute("saveAndExit", nullptr, false, false));
         EXPECT_TRUE(client->isJoined()) << "the game ended without its save";
         if (row.lands) {
-            EXPECT_TRUE(told("The save could not be finished (Chars/Aldric.chr: ",
+            EXPECT_TRUE(told("The save could not be finished (Chars/Aldric.wld: ",
                              "). It is finished when the game next starts."))
                 << shown.size() << " texts shown";
         } else {
@@ -1393,7 +1393,7 @@ TEST_F(ClientWorldEndToEnd, ASaveThatCannotBeWrittenKeepsThePlayerInTheGameAndTh
             EXPECT_TRUE(client->isJoined());
             if (row.lands) {
                 EXPECT_TRUE(told("The game could not be saved (save.jnl: an interrupted save could not be "
-                                 "finished (Chars/Aldric.chr: ",
+                                 "finished (Chars/Aldric.wld: ",
                                  "The last save is finished when the game next starts. Quit again to leave "
                                  "without saving."))
                     << shown.size() << " texts shown";
@@ -1414,7 +1414,7 @@ TEST_F(ClientWorldEndToEnd, ASaveThatCannotBeWrittenKeepsThePlayerInTheGameAndTh
             EXPECT_FALSE(server->isActive()) << "a game started on the half-finished save";
             EXPECT_FALSE(client->isJoined());
             EXPECT_TRUE(getUserVarString("StartMessage")
-                            .starts_with("The last save could not be finished (Chars/Aldric.chr: "))
+                            .starts_with("The last save could not be finished (Chars/Aldric.wld: "))
                 << getUserVarString("StartMessage");
             row.unblock();
             ASSERT_TRUE(continueSaved());
