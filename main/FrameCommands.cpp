@@ -96,7 +96,11 @@ void start(const CommandArgs& args)
         } else {
             debugPrint(2, "Cannot resume %s: its character file cannot be read\n", player.c_str());
             tellAtStart(formatString("Cannot resume %s: its character file cannot be read.", player.c_str()));
-            userVar("resumeGameChar", "").setString("");
+            // Continue forgets it; Load of another character leaves
+            // Continue's alone.
+            if (UserVarRef target = userVar("resumeGameChar", ""); equalsNoCase(target.getString(), player)) {
+                target.setString("");
+            }
         }
         return;
     }

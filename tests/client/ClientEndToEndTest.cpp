@@ -691,13 +691,17 @@ TEST_F(ClientEndToEnd, BadNamesRefuseStart)
     set("PlayerName", "Aldric");
     ASSERT_TRUE(CommandSystem::get().execute("start sideways 0", nullptr, false, false));
     EXPECT_FALSE(server->isActive());
-    // Nothing can be resumed before characters are saved.
-    set("resumeGameChar", "Aldric");
-    ASSERT_TRUE(CommandSystem::get().execute("start both 1", nullptr, false, false));
-    EXPECT_EQ(logged("Cannot resume Aldric: its character file cannot be read"), 1u);
-    EXPECT_EQ(getUserVarString("StartMessage"), "Cannot resume Aldric: its character file cannot be read.");
-    EXPECT_EQ(getUserVarString("resumeGameChar"), "");
-    EXPECT_FALSE(server->isActive());
+    // Nothing can be resumed before characters are saved. Continue forgets
+    // a character that cannot be resumed; Load of another leaves it alone.
+    for (const char* continued : {"Brannoc", "Aldric"}) {
+        set("resumeGameChar", continued);
+        ASSERT_TRUE(CommandSystem::get().execute("start both 1", nullptr, false, false));
+        EXPECT_EQ(getUserVarString("StartMessage"),
+                  "Cannot resume Aldric: its character file cannot be read.");
+        EXPECT_EQ(getUserVarString("resumeGameChar"), std::string(continued) == "Aldric" ? "" : continued);
+        EXPECT_FALSE(server->isActive());
+    }
+    EXPECT_EQ(logged("Cannot resume Aldric: its character file cannot be read"), 2u);
 }
 
 TEST_F(ClientEndToEnd, PrecacheHoldsTheModelAndTheClassIndexIsSent)
