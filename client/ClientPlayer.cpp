@@ -175,13 +175,15 @@ bool Client::saveGameState()
     }
     std::string name = m_player->getGeneratedName();
     bool saved = m_covenant->saveGlobal();
+    bool characterSaved = false;
     // Before the server has described the character there is nothing of it
     // to keep, and no name to file it under.
     if (!name.empty()) {
         saved = m_covenant->saveHistory(name) && saved;
         // Without the server's mirror the character file is not written.
         if (m_player->getServerMirror()) {
-            saved = m_player->save(m_covenant.get(), name) && saved;
+            characterSaved = m_player->save(m_covenant.get(), name);
+            saved = characterSaved && saved;
         }
         std::string map;
         if (CharacterFileName::make(name, ".map", map)) {
@@ -190,8 +192,22 @@ bool Client::saveGameState()
     }
     saved = GlobalStats::save() && saved;
     // user.cfg names the character Continue resumes: it lands with the save.
+    // The variable follows only once the save has landed, so that user.cfg
+    // written on its own (a key bound, the program's end) never names a
+    // character whose save was not made.
     if (UserVarSystem* vars = UserVarSystem::instance(); vars && !vars->getUserConfigPath().empty()) {
-        saved = vars->writeUserConfig() && saved;
+        if (characterSaved) {
+            saved = vars->writeUserConfigWith("resumeGameChar", name) && saved;
+            if (FileSystem* files = FileSystem::instance(); files && saved) {
+                files->afterSaveSetLands([name] {
+                    if (UserVarSystem* landed = UserVarSystem::instance()) {
+                        landed->setVar("resumeGameChar", name);
+                    }
+                });
+            }
+        } else {
+            saved = vars->writeUserConfig() && saved;
+        }
     }
     // A file the client could not even hand to the file system leaves the
     // others of an open save unmade too.

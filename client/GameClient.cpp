@@ -40,6 +40,8 @@ void setLastError(const char* key)
 {
     if (UserVarSystem* vars = UserVarSystem::instance()) {
         vars->getVar("LastError", "", UserVarSystem::kCreate).setString(key);
+        // Shown at the same place: the refusal of an earlier start goes.
+        vars->getVar("StartMessage", "", UserVarSystem::kCreate).setString("");
     }
 }
 

@@ -145,9 +145,22 @@ bool GameClient::saveGame(std::string_view notSavedHint)
     saved = set.commit() && saved;
     m_saving = false;
     if (!saved) {
-        std::string text =
-            formatString("The game could not be saved (%s). The last save is kept.",
-                         set.error().empty() ? "a file could not be written" : set.error().c_str());
+        const char* error = set.error().empty() ? "a file could not be written" : set.error().c_str();
+        std::string text;
+        if (set.landed()) {
+            // Its journal stands for it: the next start puts the rest in
+            // place, and leaving loses nothing of it.
+            text = formatString(
+                "The save could not be finished (%s). It is finished when the game next starts.", error);
+            notSavedHint = notSavedHint.empty() ? notSavedHint : "Quit again to leave.";
+        } else if (set.blocked()) {
+            text =
+                formatString("The game could not be saved (%s). The last save is finished when the game next "
+                             "starts.",
+                             error);
+        } else {
+            text = formatString("The game could not be saved (%s). The last save is kept.", error);
+        }
         if (!notSavedHint.empty()) {
             text += " ";
             text += notSavedHint;

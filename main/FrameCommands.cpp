@@ -3,6 +3,7 @@
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "engine/app/AppHooks.h"
+#include "engine/app/Application.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/DebugSystem.h"
@@ -22,19 +23,29 @@ UserVarRef userVar(const char* name, const char* defaultText)
     return vars ? vars->getVar(name, defaultText, UserVarSystem::kCreate) : UserVarRef();
 }
 
+// The start screens (Main, Load character, New world, New character) show
+// it: why the last start was refused, or what the player must know before
+// one. Out of a game no notice is drawn.
+void tellAtStart(const std::string& text)
+{
+    userVar("StartMessage", "").setString(text);
+    // New character shows the refusal of its name where it shows this.
+    userVar("LastError", "").setString("");
+}
+
 // The names end up in file names, command lines and text keys as typed.
 bool namesAreValid()
 {
-    std::string player = getUserVarString("PlayerName");
-    if (!FileSystem::isValidUserName(player)) {
-        debugPrint(2, "start: PlayerName \"%s\" must have 1 to 20 letters, digits, blanks, '-' or '''\n",
-                   player.c_str());
-        return false;
-    }
-    std::string covenant = getUserVarString("CovenantName");
-    if (!covenant.empty() && !FileSystem::isValidUserName(covenant)) {
-        debugPrint(2, "start: CovenantName \"%s\" must have 1 to 20 letters, digits, blanks, '-' or '''\n",
-                   covenant.c_str());
+    for (const char* name : {"PlayerName", "CovenantName"}) {
+        const std::string value = getUserVarString(name);
+        // The covenant name may be left empty.
+        if (FileSystem::isValidUserName(value) ||
+            (value.empty() && std::string_view(name) == "CovenantName")) {
+            continue;
+        }
+        const std::string rule = "must have 1 to 20 letters, digits, blanks, '-' or '''";
+        debugPrint(2, "start: %s \"%s\" %s\n", name, value.c_str(), rule.c_str());
+        tellAtStart(formatString("Cannot start: %s \"%s\"\n%s.", name, value.c_str(), rule.c_str()));
         return false;
     }
     return true;
@@ -54,6 +65,7 @@ void start(const CommandArgs& args)
     }
     bool resume = resumeText == "1";
     Client* client = Client::instance();
+    tellAtStart("");
     if (!client || !namesAreValid()) {
         return;
     }
@@ -62,17 +74,33 @@ void start(const CommandArgs& args)
         graphics && graphics->getFrameHooks().setCursor) {
         graphics->getFrameHooks().setCursor(7);
     }
-    // A save that could not finish in this run is finished before its
-    // files are read.
-    if (FileSystem* files = FileSystem::instance()) {
-        files->recoverSaveSet();
+    const std::string player = getUserVarString("PlayerName");
+    // A save that could not finish is finished before its files are read.
+    // One that still cannot be leaves them part old and part new (a stash
+    // item moved into a bag in neither or in both): no game starts on
+    // them, and none could be saved.
+    if (FileSystem* files = FileSystem::instance(); files && !files->recoverSaveSet()) {
+        debugPrint(2, "start: the last save is not finished (%s); no game starts until it is\n",
+                   files->getRecoveryError().c_str());
+        tellAtStart(formatString("The last save could not be finished (%s).\nNo game starts until it is: let "
+                                 "the game write its folder, then try again.",
+                                 files->getRecoveryError().c_str()));
+        return;
     }
     if (!client->startGame(resume)) {
         // A damaged file was named by its loader; the file stays.
-        if (!client->wasCharacterFileRefused()) {
-            debugPrint(2, "Cannot resume %s: its character file cannot be read\n",
-                       getUserVarString("PlayerName").c_str());
-            userVar("resumeGameChar", "").setString("");
+        if (client->wasCharacterFileRefused()) {
+            tellAtStart(formatString("Cannot %s %s: its character file is damaged.\nIt is left as it is; "
+                                     "log.txt says where it breaks off.",
+                                     resume ? "resume" : "start", player.c_str()));
+        } else {
+            debugPrint(2, "Cannot resume %s: its character file cannot be read\n", player.c_str());
+            tellAtStart(formatString("Cannot resume %s: its character file cannot be read.", player.c_str()));
+            // Continue forgets it; Load of another character leaves
+            // Continue's alone.
+            if (UserVarRef target = userVar("resumeGameChar", ""); equalsNoCase(target.getString(), player)) {
+                target.setString("");
+            }
         }
         return;
     }
@@ -85,8 +113,9 @@ void start(const CommandArgs& args)
             if (!server->start(resume, getUserVarInt("StartingLevel"), covenantDifficulty, worldDifficulty,
                                getUserVarInt("NumAiCovenants"))) {
                 // The damaged world file stays as it is; the game ends here.
-                debugPrint(2, "Cannot resume %s: %s\n", getUserVarString("PlayerName").c_str(),
-                           server->getStartError().c_str());
+                debugPrint(2, "Cannot resume %s: %s\n", player.c_str(), server->getStartError().c_str());
+                tellAtStart(
+                    formatString("Cannot resume %s: %s", player.c_str(), server->getStartError().c_str()));
                 client->endGame();
                 return;
             }
@@ -103,8 +132,8 @@ void start(const CommandArgs& args)
                                           getUserVarString("PlayerName").c_str()));
         }
     }
-    // The main menu's Continue resumes the character last played.
-    userVar("resumeGameChar", "").setString(getUserVarString("PlayerName"));
+    // The main menu's Continue resumes the character of the last save
+    // made: `resumeGameChar` changes when a save of this one lands.
 }
 
 void resumeGame()
@@ -124,6 +153,13 @@ void resumeGame()
 
 void installFrameCommands(AppHooks& hooks)
 {
+    chainHook(hooks.setStartupDone, [] {
+        if (const Application* app = Application::instance(); app && !app->getUserFolderWarning().empty()) {
+            tellAtStart("The user folder is not held for this program: run only one Gloamreach on it at a "
+                        "time.\n(" +
+                        app->getUserFolderWarning() + ")");
+        }
+    });
     hooks.start = [](const CommandArgs& args) { start(args); };
     hooks.resumeGame = [](const CommandArgs&) { resumeGame(); };
     hooks.saveBeforeQuit = [] {

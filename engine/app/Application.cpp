@@ -257,7 +257,8 @@ void Application::createSystems()
     // The log starts with the program's name and version.
     debugPrintRaw("Gloamreach %s\n", GLOAM_VERSION);
     if (!lockProblem.empty()) {
-        debugPrint(2, "%s\n", lockProblem.c_str());
+        debugPrint(2, "%s; the user folder is not held for this program\n", lockProblem.c_str());
+        m_userFolderWarning = lockProblem;
     }
     // Mounted once the log is open, and before the configuration, which may
     // come from a package.
@@ -277,6 +278,13 @@ void Application::createSystems()
         std::string text = defaults ? std::string(defaults->begin(), defaults->end()) : std::string();
         m_userVars->loadConfig(defaults ? &text : nullptr, m_fileSystem->makeBasePath("default.cfg"),
                                m_dirs.user + "/user.cfg");
+        // A save that could not be finished holds the settings it made
+        // (and the character Continue resumes): they are the last saved,
+        // and what this run writes of user.cfg goes into that save too.
+        const std::string saved = m_fileSystem->getJournalCopy("user.cfg");
+        if (!saved.empty()) {
+            m_userVars->readConfigFile(saved, false);
+        }
     }
     m_clock = m_clockSource ? std::make_unique<Clock>(m_clockSource) : std::make_unique<Clock>();
     m_profiler = std::make_unique<Profiler>();

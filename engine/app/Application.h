@@ -67,6 +67,9 @@ public:
     const Directories& getDirectories() const { return m_dirs; }
     AppHooks& getHooks() { return m_hooks; }
     double getFrameMs() const { return m_frameMs; }
+    // Why the user folder is not held for this program ("Cannot open
+    // <lock file>: <reason>" or "Cannot lock …"); "" when it is.
+    const std::string& getUserFolderWarning() const { return m_userFolderWarning; }
     unsigned long long getFrameCount() const { return m_frames; }
 
     // The fatal-error hook: on the loader thread the text is handed to the
@@ -105,6 +108,7 @@ private:
     unsigned long long m_frames = 0;
 
     DirectoryLock m_userLock;
+    std::string m_userFolderWarning;
     std::unique_ptr<FileSystem> m_fileSystem;
     std::unique_ptr<DebugSystem> m_debug;
     std::unique_ptr<Localization> m_localization;

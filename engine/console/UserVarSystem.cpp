@@ -218,7 +218,8 @@ bool UserVarSystem::applyConfigLine(const std::vector<std::string>& words, bool 
     return true;
 }
 
-std::string UserVarSystem::buildUserConfig() const
+std::string UserVarSystem::buildUserConfig(std::string_view overrideName,
+                                           std::string_view overrideValue) const
 {
     std::string out = "// User settings, written by the game.\n";
     for (const auto& [key, var] : m_vars) {
@@ -229,11 +230,14 @@ std::string UserVarSystem::buildUserConfig() const
             debugPrint(2, "User variable \"%s\" cannot be saved: bad name\n", var->getName().c_str());
             continue;
         }
+        const std::string_view value = !overrideName.empty() && equalsNoCase(var->getName(), overrideName)
+                                           ? overrideValue
+                                           : std::string_view(var->getString());
         // A double quote could not be read back and a line break would end
         // the line: the first is dropped, the second becomes a blank.
         out += var->getName();
         out += " \"";
-        for (char c : var->getString()) {
+        for (char c : value) {
             if (c == '"') {
                 continue;
             }
@@ -256,7 +260,21 @@ bool UserVarSystem::writeUserConfig()
     return writeUserConfig(m_userConfigPath);
 }
 
+bool UserVarSystem::writeUserConfigWith(std::string_view name, std::string_view value)
+{
+    if (m_userConfigPath.empty()) {
+        debugPrint(2, "No user.cfg path to write to\n");
+        return false;
+    }
+    return writeUserConfigText(m_userConfigPath, buildUserConfig(name, value));
+}
+
 bool UserVarSystem::writeUserConfig(const std::string& path)
+{
+    return writeUserConfigText(path, buildUserConfig());
+}
+
+bool UserVarSystem::writeUserConfigText(const std::string& path, const std::string& text)
 {
     // In the user folder it goes through the file system, so that a save
     // open on this thread carries it (the character Continue resumes is the
@@ -269,10 +287,10 @@ bool UserVarSystem::writeUserConfig(const std::string& path)
         if (!file) {
             return false;
         }
-        const bool written = files->write(file, buildUserConfig());
+        const bool written = files->write(file, text);
         return files->close(file) && written;
     }
-    return writeFileAtomically(path, buildUserConfig());
+    return writeFileAtomically(path, text);
 }
 
 size_t UserVarSystem::getSavedCount() const

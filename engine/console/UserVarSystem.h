@@ -44,11 +44,18 @@ public:
 
     // The text of user.cfg: every saved variable sorted by name, then every
     // key binding that differs from its default.
-    std::string buildUserConfig() const;
+    // `overrideName` (when given) is written with `overrideValue` instead of
+    // its own text.
+    std::string buildUserConfig(std::string_view overrideName = {},
+                                std::string_view overrideValue = {}) const;
     // Writes user.cfg atomically (temporary file, flush, fsync, rename);
     // the old file stays whole when anything fails.
     bool writeUserConfig();
     bool writeUserConfig(const std::string& path);
+    // The same with one saved variable written as the given text, the
+    // variable itself left as it is (a save names in user.cfg the character
+    // it holds before it has landed).
+    bool writeUserConfigWith(std::string_view name, std::string_view value);
     const std::string& getUserConfigPath() const { return m_userConfigPath; }
     void setUserConfigPath(const std::string& path) { m_userConfigPath = path; }
 
@@ -74,6 +81,7 @@ public:
 
 private:
     UserVar& create(const std::string& name, const std::string& defaultText);
+    bool writeUserConfigText(const std::string& path, const std::string& text);
 
     bool m_ready = false;
     std::map<std::string, std::unique_ptr<UserVar>> m_vars; // key: lower-case name

@@ -23,16 +23,14 @@ bool DirectoryLock::acquire(const std::string& directory, std::string& error)
     const std::string path = directory + "/" + kFileName;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
-        error = formatString("Cannot open %s: %s; the user folder is not held for this program", path.c_str(),
-                             std::strerror(errno));
+        error = formatString("Cannot open %s: %s", path.c_str(), std::strerror(errno));
         return true;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int reason = errno;
         if (reason != EWOULDBLOCK) {
             ::close(fd);
-            error = formatString("Cannot lock %s: %s; the user folder is not held for this program",
-                                 path.c_str(), std::strerror(reason));
+            error = formatString("Cannot lock %s: %s", path.c_str(), std::strerror(reason));
             return true;
         }
         // The holder wrote its process number into the file.

@@ -18,7 +18,7 @@ public:
     // False, with `error` naming the holder, when another program holds the
     // folder; nothing in it is changed then. A folder that cannot be locked
     // at all (a file system without locks) is not held: true, with `error`
-    // saying why.
+    // saying why ("Cannot open <file>: <reason>" or "Cannot lock …").
     bool acquire(const std::string& directory, std::string& error);
     bool isHeld() const { return m_fd >= 0; }
 

@@ -457,6 +457,20 @@ File* FileSystem::open(const std::string& name, bool write, bool textMode, bool 
         }
         file->path = *target;
         file->tempPath = *target + ".tmp";
+        if (!inSaveSet() && isRegularFile(m_userDirectory + "/" + kJournal)) {
+            // A journal that stands renames "<file>.tmp" over its file when
+            // it is finished: this write neither takes up that name (a run
+            // killed amid it would leave half a file there) nor goes round
+            // the journal. It lands in the journal's temporary while that
+            // waits, so that the finished save carries it.
+            file->path = landingBesideJournal(*target);
+            file->tempPath = *target + ".tmp.tmp";
+            if (file->path != *target) {
+                debugPrint(2,
+                           "%s: goes into the unfinished save, which puts it in place when it is finished\n",
+                           name.c_str());
+            }
+        }
         file->handle = std::fopen(file->tempPath.c_str(), "wb");
         if (file->handle == nullptr) {
             const std::string reason = std::strerror(errno);

@@ -90,6 +90,16 @@ public:
     // save was refused before it reached the file system.
     void failSaveSet(const std::string& name, const std::string& reason);
     const std::string& getSaveSetError() const { return m_saveSet.error; }
+    // Runs the action once the open set of this thread has landed (its
+    // journal is in place: its files are put in place now or by the next
+    // start); a set that fails or is abandoned drops it. Outside a set it
+    // runs at once.
+    void afterSaveSetLands(std::function<void()> action);
+    // After a commit that failed: its journal had landed (the save is
+    // finished by the next start), or the set wrote nothing because a
+    // journal of an earlier save stands unfinished.
+    bool saveSetLanded() const { return m_saveSet.landed; }
+    bool saveSetBlocked() const { return m_saveSet.blocked; }
     // Start-up: finishes a save whose journal landed, or removes what an
     // unfinished one left (its temporaries and a journal still being
     // written), so the saves read next are whole-old or whole-new. False,
@@ -99,6 +109,11 @@ public:
     // (getRecoveryError names the file).
     bool recoverSaveSet();
     const std::string& getRecoveryError() const { return m_recoveryError; }
+    // The real path of the temporary that a journal standing unfinished
+    // still has to put in place as this file of the user directory; ""
+    // when there is none. A write of that file outside a save set lands in
+    // it while the journal stands (see open).
+    std::string getJournalCopy(const std::string& name);
     // Tests: called at each step of a save set ("written <file>", "journal
     // written", "journal landed", "renamed <file>", "journal removed").
     // Returning false stops the save right there, as a killed program
@@ -218,6 +233,9 @@ private:
     void dropSaveSetFiles();
     void noteSaveSetFailure(const std::string& name, const std::string& reason);
     std::string userRelative(const std::string& path) const;
+    // Where a write of the real path made outside a save set lands: the
+    // path itself, or the temporary of a journal standing unfinished.
+    std::string landingBesideJournal(const std::string& path) const;
 
     struct SaveSetState {
         int depth = 0;
@@ -225,9 +243,12 @@ private:
         bool failed = false;
         // A journal that could not be finished stands: nothing is written.
         bool blocked = false;
+        // The commit's journal landed.
+        bool landed = false;
         std::string error;
         // Targets (real paths) whose synced temporaries wait for the commit.
         std::vector<std::string> targets;
+        std::vector<std::function<void()>> afterLanding;
     };
     SaveSetState m_saveSet;
     // Set when a test stopped a save: the run acts as killed from then on.

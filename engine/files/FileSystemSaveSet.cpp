@@ -111,6 +111,18 @@ void FileSystem::failSaveSet(const std::string& name, const std::string& reason)
     noteSaveSetFailure(name, reason);
 }
 
+void FileSystem::afterSaveSetLands(std::function<void()> action)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (inSaveSet()) {
+            m_saveSet.afterLanding.push_back(std::move(action));
+            return;
+        }
+    }
+    action();
+}
+
 void FileSystem::beginSaveSet()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
@@ -210,13 +222,23 @@ bool FileSystem::commitSaveSet()
     if (m_saveSet.failed) {
         debugPrint(3, "The save was not made (%s); the previous save stays whole\n", m_saveSet.error.c_str());
         const std::string error = m_saveSet.error;
+        const bool blocked = m_saveSet.blocked;
         dropSaveSetFiles();
         m_saveSet.error = error;
+        m_saveSet.blocked = blocked;
         return false;
     }
     std::vector<std::string> targets = std::move(m_saveSet.targets);
+    std::vector<std::function<void()>> afterLanding = std::move(m_saveSet.afterLanding);
     m_saveSet = SaveSetState{};
+    auto landed = [&] {
+        m_saveSet.landed = true;
+        for (const auto& action : afterLanding) {
+            action();
+        }
+    };
     if (targets.empty()) {
+        landed();
         return true;
     }
     // The temporaries' names reach the disk before the journal that renames
@@ -274,6 +296,7 @@ bool FileSystem::commitSaveSet()
     if (!saveSetStep("journal landed")) {
         return false;
     }
+    landed();
 
     // From here on the journal stands for the save: what a failure leaves,
     // it finishes at the next save or start.
@@ -299,6 +322,35 @@ bool FileSystem::commitSaveSet()
     forgetListing(m_userDirectory);
     saveSetStep("journal removed");
     return true;
+}
+
+std::string FileSystem::landingBesideJournal(const std::string& path) const
+{
+    const std::string temp = path + kTempSuffix;
+    if (!isFile(temp)) {
+        return path;
+    }
+    std::optional<std::vector<std::string>> targets = readJournal(m_userDirectory + "/" + kJournal);
+    const std::string relative = userRelative(path);
+    if (targets && std::find(targets->begin(), targets->end(), relative) != targets->end()) {
+        return temp;
+    }
+    return path;
+}
+
+std::string FileSystem::getJournalCopy(const std::string& name)
+{
+    finishWrites();
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (inSaveSet() || !isFile(m_userDirectory + "/" + kJournal)) {
+        return std::string();
+    }
+    std::optional<std::string> path = resolveParent(m_userDirectory, name, false);
+    if (!path) {
+        return std::string();
+    }
+    const std::string landing = landingBesideJournal(*path);
+    return landing != *path ? landing : std::string();
 }
 
 bool FileSystem::recoverSaveSet()

@@ -29,6 +29,8 @@ bool SaveSet::commit()
     }
     const bool made = files->commitSaveSet();
     m_error = made ? std::string() : files->getSaveSetError();
+    m_landed = !made && files->saveSetLanded();
+    m_blocked = !made && files->saveSetBlocked();
     if (!made && m_error.empty()) {
         m_error = "the save was stopped";
     }

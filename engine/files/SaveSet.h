@@ -17,8 +17,15 @@ public:
     // written; error() then names it and the reason.
     bool commit();
     const std::string& error() const { return m_error; }
+    // After a failed commit: the save landed but not all its files could be
+    // put in place, or it wrote nothing since an earlier one stands
+    // unfinished. Either is finished at the next start (or save) that can.
+    bool landed() const { return m_landed; }
+    bool blocked() const { return m_blocked; }
 
 private:
     bool m_open = false;
+    bool m_landed = false;
+    bool m_blocked = false;
     std::string m_error;
 };

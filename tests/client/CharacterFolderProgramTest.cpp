@@ -87,26 +87,111 @@ TEST(CharacterFolderProgram, CutFilesAreSetAsideAndSavedAfreshWhicheverSpellingT
 }
 
 // Continue resumes the character of the last save on disk however the
-// program ended: Aldric's run quits cleanly, the new Brannoc's is killed
-// once its first save has landed, and the next start's Continue brings
-// Brannoc back (user.cfg, which names him, is part of the save).
+// program ended: Aldric's run quits cleanly, then the new Brannoc's run is
+// killed. Once Brannoc's first save has landed Continue brings him back
+// (user.cfg, which names him, is part of the save); when he has no save (none
+// made yet, or his first one failed) Continue brings Aldric back, although a
+// key was bound in Brannoc's run (user.cfg written then keeps the binding and
+// Aldric).
 TEST(CharacterFolderProgram, ContinueResumesTheCharacterOfTheLastSaveAfterAKill)
+{
+    struct Row {
+        const char* what;
+        const char* autoSave;
+        // Brannoc's saves cannot be written: a folder has his history's
+        // temporary name.
+        bool saveFails;
+        const char* resumed;
+    };
+    const Row rows[] = {
+        {"his first save landed", "1", false, "Brannoc"},
+        {"never saved, a key bound", "0", false, "Aldric"},
+        {"his first save failed, a key bound", "1", true, "Aldric"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        TempDir user;
+        RunResult first =
+            playUntilJoined(user, "set PlayerName Aldric\nset PlayerClass Warrior\nstart both 0\n");
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        if (row.saveFails) {
+            std::filesystem::create_directories(user.path() / "Chars" / "Brannoc.his.tmp");
+        }
+        const bool binds = std::string(row.resumed) == "Aldric";
+        const std::string lines = std::string("set autoSaveTime ") + row.autoSave +
+                                  "\nset PlayerName Brannoc\nset PlayerClass Mage\nstart both 0\n" +
+                                  (binds ? "bind inventoryScreen b\n" : "");
+        RunResult killed = runProgram(
+            programArgs(user), lines, false,
+            [&](const RunResult&) {
+                if (row.saveFails) {
+                    return readFile(user.file("log.txt")).find("The save was not made") != std::string::npos;
+                }
+                if (binds) {
+                    return readFile(user.file("user.cfg")).find("VirtualKey inventoryScreen b") !=
+                           std::string::npos;
+                }
+                return std::filesystem::exists(user.path() / "Chars" / "Brannoc.chr") &&
+                       !std::filesystem::exists(user.path() / FileSystem::kJournal);
+            },
+            SIGKILL);
+        ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+        const std::string settings = readFile(user.file("user.cfg"));
+        EXPECT_NE(settings.find(std::string("resumeGameChar \"") + row.resumed + "\""), std::string::npos)
+            << settings;
+        if (binds) {
+            EXPECT_NE(settings.find("VirtualKey inventoryScreen b"), std::string::npos) << settings;
+        }
+        RunResult resumed = playUntilJoined(user, "resumeGame\n", row.resumed);
+        EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+        EXPECT_NE(resumed.out.find(std::string(row.resumed) + " joins as entity"), std::string::npos)
+            << resumed.out;
+    }
+}
+
+// Brannoc's first save lands but one of its files cannot be put in place (a
+// folder has his map's name): its journal stands. The next start, the folder
+// still in the way, runs on no half-finished save: Continue is refused and the
+// start screens say why; a key bound then and the settings written at that
+// run's end go into the unfinished save. Once the folder is gone the start
+// finishes the save, and Continue brings Brannoc back with the key.
+TEST(CharacterFolderProgram, ASaveThatCannotBeFinishedIsRefusedUntilItIsThenResumed)
 {
     TempDir user;
     RunResult first = playUntilJoined(user, "set PlayerName Aldric\nset PlayerClass Warrior\nstart both 0\n");
     ASSERT_EQ(first.exitCode, 0) << first.err;
+    const std::filesystem::path obstacle = user.path() / "Chars" / "Brannoc.map";
+    std::filesystem::create_directories(obstacle);
+    writeFileBytes(obstacle / "in the way", {'x'});
     RunResult killed = runProgram(
         programArgs(user), "set autoSaveTime 1\nset PlayerName Brannoc\nset PlayerClass Mage\nstart both 0\n",
         false,
         [&](const RunResult&) {
-            return std::filesystem::exists(user.path() / "Chars" / "Brannoc.chr") &&
-                   !std::filesystem::exists(user.path() / FileSystem::kJournal);
+            return readFile(user.file("log.txt")).find("the save is finished from") != std::string::npos;
         },
         SIGKILL);
     ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+    ASSERT_TRUE(std::filesystem::exists(user.path() / FileSystem::kJournal));
+
+    // Quit twice: a game started on the half-finished save would refuse the
+    // first one (its save cannot be made).
+    RunResult blocked = runProgram(
+        programArgs(user),
+        "set developer 1\nresumeGame\nbind inventoryScreen b\nset StartMessage\nquit\nquit\n", true);
+    EXPECT_EQ(blocked.exitCode, 0) << blocked.err;
+    EXPECT_EQ(blocked.out.find(" joins as entity"), std::string::npos) << blocked.out;
+    EXPECT_NE(blocked.out.find("StartMessage is \"The last save could not be finished (Chars/Brannoc.map: "),
+              std::string::npos)
+        << blocked.out;
+    EXPECT_TRUE(std::filesystem::exists(user.path() / FileSystem::kJournal));
+    EXPECT_NE(readFile(user.file("user.cfg.tmp")).find("VirtualKey inventoryScreen b"), std::string::npos);
+
+    std::filesystem::remove_all(obstacle);
     RunResult resumed = playUntilJoined(user, "resumeGame\n", "Brannoc");
     EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
     EXPECT_NE(resumed.out.find("Brannoc joins as entity"), std::string::npos) << resumed.out;
+    EXPECT_FALSE(std::filesystem::exists(user.path() / FileSystem::kJournal));
+    EXPECT_NE(readFile(user.file("user.cfg")).find("VirtualKey inventoryScreen b"), std::string::npos);
 }
 
 // A second program on a folder the first one holds says so and ends; the
@@ -141,4 +226,16 @@ TEST(CharacterFolderProgram, ASecondProgramOnAHeldFolderRefusesAndTouchesNothing
     EXPECT_EQ(log.find("The save was not made"), std::string::npos) << log;
     EXPECT_FALSE(std::filesystem::exists(user.path() / FileSystem::kJournal));
     EXPECT_GT(readFileBytes(user.path() / "Chars" / "Aldric.chr").size(), 4u);
+
+    // A lock file that cannot be opened leaves the folder not held: the
+    // program goes on, and the main menu says so.
+    std::filesystem::remove(user.path() / "gloamreach.lock");
+    std::filesystem::create_directories(user.path() / "gloamreach.lock");
+    RunResult unheld = runProgram(programArgs(user), "set StartMessage\nquit\n", true);
+    EXPECT_EQ(unheld.exitCode, 0) << unheld.err;
+    EXPECT_NE(unheld.out.find("StartMessage is \"The user folder is not held for this program: run only one "
+                              "Gloamreach on it at a time.\n(Cannot open " +
+                              user.path().string() + "/gloamreach.lock: Is a directory)\""),
+              std::string::npos)
+        << unheld.out;
 }

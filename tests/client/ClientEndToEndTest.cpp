@@ -685,15 +685,23 @@ TEST_F(ClientEndToEnd, BadNamesRefuseStart)
     EXPECT_EQ(stats(kServerPort).packetsSent, 0u);
     EXPECT_FALSE(server->isActive());
     EXPECT_EQ(logged("PlayerName"), 1u);
+    // Out of a game the start screens show why.
+    EXPECT_TRUE(getUserVarString("StartMessage").starts_with("Cannot start: PlayerName \"../x\"\nmust have"))
+        << getUserVarString("StartMessage");
     set("PlayerName", "Aldric");
     ASSERT_TRUE(CommandSystem::get().execute("start sideways 0", nullptr, false, false));
     EXPECT_FALSE(server->isActive());
-    // Nothing can be resumed before characters are saved.
-    set("resumeGameChar", "Aldric");
-    ASSERT_TRUE(CommandSystem::get().execute("start both 1", nullptr, false, false));
-    EXPECT_EQ(logged("Cannot resume Aldric: its character file cannot be read"), 1u);
-    EXPECT_EQ(getUserVarString("resumeGameChar"), "");
-    EXPECT_FALSE(server->isActive());
+    // Nothing can be resumed before characters are saved. Continue forgets
+    // a character that cannot be resumed; Load of another leaves it alone.
+    for (const char* continued : {"Brannoc", "Aldric"}) {
+        set("resumeGameChar", continued);
+        ASSERT_TRUE(CommandSystem::get().execute("start both 1", nullptr, false, false));
+        EXPECT_EQ(getUserVarString("StartMessage"),
+                  "Cannot resume Aldric: its character file cannot be read.");
+        EXPECT_EQ(getUserVarString("resumeGameChar"), std::string(continued) == "Aldric" ? "" : continued);
+        EXPECT_FALSE(server->isActive());
+    }
+    EXPECT_EQ(logged("Cannot resume Aldric: its character file cannot be read"), 2u);
 }
 
 TEST_F(ClientEndToEnd, PrecacheHoldsTheModelAndTheClassIndexIsSent)
@@ -1149,6 +1157,10 @@ TEST_F(ClientWorldEndToEnd, ADamagedCharacterFileIsRefusedAndLeftAsItWas)
     EXPECT_EQ(client->getLocalPlayer(), nullptr);
     EXPECT_EQ(logged("chars/Aldric.chr: "), 1u);
     EXPECT_EQ(logged("Cannot resume"), 0u) << "the loader's line says why";
+    EXPECT_TRUE(
+        getUserVarString("StartMessage").starts_with("Cannot resume Aldric: its character file is damaged."))
+        << getUserVarString("StartMessage");
+    EXPECT_EQ(getUserVarString("resumeGameChar"), "Aldric") << "the file is left to be mended";
     EXPECT_EQ(readFileBytes(user.path() / "chars" / "Aldric.chr"), damaged);
     expectNoWarnings({"chars/Aldric.chr: "});
 }
@@ -1299,21 +1311,37 @@ TEST_F(ClientWorldEndToEnd, ASaveStoppedAtAnyStepResumesTheOldSaveOrTheNewWithTh
 // takes the files again, the same command saves and leaves (Quit, asked
 // again, leaves without the save). The disk is full for
 // this process (a file size limit of 0: no file grows, root or not), or the
-// characters' folder cannot be made (a plain file has its name).
+// characters' folder cannot be made (a plain file has its name). Where the
+// save lands but its world file cannot be put in place (a folder has its
+// name), the player is told it is finished at the next start; the program
+// ending then, the next one starts no game on the half-finished save and
+// says why, until the file can be put in place: then the save is finished
+// and resumed.
 TEST_F(ClientWorldEndToEnd, ASaveThatCannotBeWrittenKeepsThePlayerInTheGameAndTheLastSave)
 {
     std::vector<std::string> shown;
-    client->setTextEventSink([&shown](const ClientTextEvent& event) { shown.push_back(event.text); });
+    const auto watchTexts = [&] {
+        client->setTextEventSink([&shown](const ClientTextEvent& event) { shown.push_back(event.text); });
+    };
+    watchTexts();
+    const auto told = [&shown](const std::string& start, const std::string& end) {
+        return std::any_of(shown.begin(), shown.end(), [&](const std::string& text) {
+            return text.starts_with(start) && text.ends_with(end);
+        });
+    };
     struct Row {
         const char* what;
         bool savedBefore;
+        // The save lands; one of its files cannot be put in place.
+        bool lands;
         std::function<void()> block;
         std::function<void()> unblock;
     };
     rlimit unlimited{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    const std::filesystem::path world = user.path() / "Chars" / "Aldric.wld";
     const Row rows[] = {
-        {"the disk is full", true,
+        {"the disk is full", true, false,
          [] {
              std::signal(SIGXFSZ, SIG_IGN);
              const rlimit none{0, RLIM_INFINITY};
@@ -1323,12 +1351,18 @@ TEST_F(ClientWorldEndToEnd, ASaveThatCannotBeWrittenKeepsThePlayerInTheGameAndTh
              ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
              std::signal(SIGXFSZ, SIG_DFL);
          }},
-        {"the characters' folder cannot be made", false,
+        {"the characters' folder cannot be made", false, false,
          [&] {
              std::filesystem::remove_all(user.path() / "Chars");
              user.write("Chars", "not a folder");
          },
          [&] { std::filesystem::remove(user.path() / "Chars"); }},
+        {"the world file cannot be put in place", true, true,
+         [&] {
+             std::filesystem::remove(world);
+             std::filesystem::create_directories(world / "in the way");
+         },
+         [&] { std::filesystem::remove_all(world); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -1345,28 +1379,52 @@ TEST_F(ClientWorldEndToEnd, ASaveThatCannotBeWrittenKeepsThePlayerInTheGameAndTh
         row.block();
         ASSERT_TRUE(CommandSystem::get().execute("saveAndExit", nullptr, false, false));
         EXPECT_TRUE(client->isJoined()) << "the game ended without its save";
-        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
-                                [](const std::string& text) {
-                                    return text.starts_with("The game could not be saved (") &&
-                                           text.ends_with("The last save is kept.");
-                                }))
-            << shown.size() << " texts shown";
+        if (row.lands) {
+            EXPECT_TRUE(told("The save could not be finished (Chars/Aldric.wld: ",
+                             "). It is finished when the game next starts."))
+                << shown.size() << " texts shown";
+        } else {
+            EXPECT_TRUE(told("The game could not be saved (", "The last save is kept."))
+                << shown.size() << " texts shown";
+        }
         // Quit (and the window's close) alike, and it says how to leave. (A
-        // second save finds the folder "chars" the first one made.)
+        // second save finds the folder "chars" the first one made.) One
+        // after a save that landed unfinished writes nothing.
         if (row.savedBefore) {
             shown.clear();
             ASSERT_TRUE(CommandSystem::get().execute("quit", nullptr, false, false));
             EXPECT_TRUE(app->isRunning()) << "Quit ended the game without its save";
             EXPECT_TRUE(client->isJoined());
-            EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
-                                    [](const std::string& text) {
-                                        return text.starts_with("The game could not be saved (") &&
-                                               text.ends_with("The last save is kept. Quit again to leave "
-                                                              "without saving.");
-                                    }))
-                << shown.size() << " texts shown";
+            if (row.lands) {
+                EXPECT_TRUE(told("The game could not be saved (save.jnl: an interrupted save could not be "
+                                 "finished (Chars/Aldric.wld: ",
+                                 "The last save is finished when the game next starts. Quit again to leave "
+                                 "without saving."))
+                    << shown.size() << " texts shown";
+            } else {
+                EXPECT_TRUE(told("The game could not be saved (",
+                                 "The last save is kept. Quit again to leave without saving."))
+                    << shown.size() << " texts shown";
+            }
         }
-        if (row.savedBefore) {
+        if (row.lands) {
+            // The program ends (as the second Quit would end it). The next
+            // one refuses Continue while the save stands unfinished.
+            ASSERT_NO_FATAL_FAILURE(restartProgram());
+            watchTexts();
+            set("resumeGameChar", "Aldric");
+            ASSERT_TRUE(CommandSystem::get().execute("resumeGame", nullptr, false, false));
+            frame();
+            EXPECT_FALSE(server->isActive()) << "a game started on the half-finished save";
+            EXPECT_FALSE(client->isJoined());
+            EXPECT_TRUE(getUserVarString("StartMessage")
+                            .starts_with("The last save could not be finished (Chars/Aldric.wld: "))
+                << getUserVarString("StartMessage");
+            row.unblock();
+            ASSERT_TRUE(continueSaved());
+            EXPECT_EQ(serverPlayer()->getStat(toIndex(CharacterStat::Money)), 777);
+            EXPECT_EQ(getUserVarString("StartMessage"), "");
+        } else if (row.savedBefore) {
             EXPECT_TRUE(savedGame(user) == lastSave) << "the last save changed";
             for (const auto& entry : std::filesystem::directory_iterator(user.path() / "Chars")) {
                 EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path() << " is left";
@@ -1375,7 +1433,9 @@ TEST_F(ClientWorldEndToEnd, ASaveThatCannotBeWrittenKeepsThePlayerInTheGameAndTh
             const std::vector<uint8_t> kept = readFileBytes(user.path() / "Chars");
             EXPECT_EQ(std::string(kept.begin(), kept.end()), "not a folder");
         }
-        row.unblock();
+        if (!row.lands) {
+            row.unblock();
+        }
         frame();
         ASSERT_TRUE(CommandSystem::get().execute("saveAndExit", nullptr, false, false));
         EXPECT_FALSE(client->isJoined());

@@ -626,6 +626,37 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
     EXPECT_EQ(timed[1].text, "79.9 minutes");
     EXPECT_LE(timed[1].x1, boxes[1].x1) << "the time left is cut";
     EXPECT_LE(timed[1].x1, 640.0f);
+    // The start screens' message, in its longest kinds, within its box and
+    // the screen.
+    const std::string longName = "Wandering Soul Fenwy";
+    const std::vector<std::string> refusals = {
+        "The last save could not be finished (Chars/" + longName +
+            ".map: Permission denied).\nNo game starts until it is: let the game write its folder, then try "
+            "again.",
+        "Cannot resume " + longName +
+            ": its character file is damaged.\nIt is left as it is; log.txt says where "
+            "it breaks off.",
+        "Cannot start: PlayerName \"" + longName +
+            "\"\nmust have 1 to 20 letters, digits, blanks, '-' or '''."};
+    for (const char* menu : {"Main", "LoadCharacter", "NewWorld", "NewCharacter"}) {
+        UIWidget* message = widget(menu, "Message");
+        ASSERT_NE(message, nullptr);
+        const Box box = boxAt(message->getScreenPosition(), message->getSize());
+        std::vector<std::string> texts = refusals;
+        if (std::string(menu) == "Main") {
+            texts.push_back(
+                "The user folder is not held for this program: run only one Gloamreach on it at a "
+                "time.\n(Cannot lock /home/player/.local/share/Gloamreach/gloamreach.lock: No locks "
+                "available)");
+        }
+        for (const std::string& text : texts) {
+            const Vec2 laid = drawing.layoutText(message->getFont(), text);
+            EXPECT_LE(laid.x, box.x1 - box.x0) << menu << ": " << text;
+            EXPECT_LE(laid.y, box.y1 - box.y0) << menu << ": " << text;
+            EXPECT_GE(box.x0, 0.0f);
+            EXPECT_LE(box.x1, 640.0f);
+        }
+    }
 }
 
 // Help topics speak in words: each has its title and text, and a key one

@@ -51,7 +51,9 @@ TEST(UISystemXvfbTest, TheMainMenuTheOptionsAndBack)
 {
     WindowedGame window;
     // Exact colours: no compressed textures.
-    if (!window.start("compressedTextures 0\nr_screenshotType 1\nr_higherResFonts 0\n")) {
+    // Continue names a character that has no save.
+    if (!window.start(
+            "compressedTextures 0\nr_screenshotType 1\nr_higherResFonts 0\nresumeGameChar Cara\n")) {
         GTEST_SKIP() << "no X server can be started";
     }
     const TempDir& user = window.user;
@@ -109,6 +111,28 @@ TEST(UISystemXvfbTest, TheMainMenuTheOptionsAndBack)
         EXPECT_GT(middle, 0.15f) << "the backdrop hides what lies under it";
         EXPECT_LT(middle, 0.4f) << "the backdrop is too faint";
         main->removeWidget(tipped);
+    }
+
+    // Continue cannot resume Cara: the menu says why, in red above the
+    // buttons, and the button goes.
+    {
+        const auto reds = [](const Picture& p) {
+            int n = 0;
+            for (int y = 132; y < 180; ++y) {
+                for (int x = 40; x < 600; ++x) {
+                    const uint8_t* c = pixelAt(p, x, y);
+                    n += c[0] > c[1] + 80 && c[0] > c[2] + 80 ? 1 : 0;
+                }
+            }
+            return n;
+        };
+        ASSERT_TRUE(ui.findWidget("Main::Continue")->isVisible());
+        const int before = reds(window.shot(true));
+        window.click(320, 250);
+        EXPECT_EQ(getUserVarString("StartMessage"), "Cannot resume Cara: its character file cannot be read.");
+        EXPECT_GT(reds(window.shot(true)), before + 100) << "the reason is not on the screen";
+        EXPECT_FALSE(ui.findWidget("Main::Continue")->isVisible());
+        EXPECT_TRUE(main->isActive());
     }
 
     window.click(320, 338);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 
@@ -94,10 +95,14 @@ StashAndBag readPair(const TempDir& dir)
     return {readText(dir.file("user/Chars/global.sav")), readText(dir.file("user/Chars/Aldric.chr"))};
 }
 
-// Writes the pair as one save set; the hook sees each step.
-bool savePair(FileSystem& files, const StashAndBag& pair)
+// Writes the pair as one save set; the hook sees each step. `onLanding`
+// waits for the set to land.
+bool savePair(FileSystem& files, const StashAndBag& pair, std::function<void()> onLanding = nullptr)
 {
     files.beginSaveSet();
+    if (onLanding) {
+        files.afterSaveSetLands(std::move(onLanding));
+    }
     for (const auto& [name, text] :
          {std::pair{"Chars/global.sav", pair.stash}, {"chars/Aldric.chr", pair.bag}}) {
         File* file = files.open(name, true, false, true, true);
@@ -158,7 +163,10 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
             size_t step = 0;
             files.setSaveSetStepHook([&](const std::string&) { return step++ != stop; });
             // Stopped once its journal is gone, the save was made.
-            EXPECT_EQ(savePair(files, after), stop + 1 == steps.size());
+            bool ran = false;
+            EXPECT_EQ(savePair(files, after, [&ran] { ran = true; }), stop + 1 == steps.size());
+            // What waits for the landing runs once the journal is in place.
+            EXPECT_EQ(ran, stop > 3);
         }
         FileSystem next(dir.file("base"), dir.file("user"));
         next.recoverSaveSet();
@@ -219,7 +227,8 @@ TEST(FileSystemSaveSet, AFileThatCannotBeWrittenKeepsTheWholeOldSave)
     // A whole journal with a file that cannot be put in place stays, and
     // the next save, killed after its first file, leaves no temporary the
     // journal would take up: once the file can be placed, the interrupted
-    // save comes back whole (the sword in the bag only).
+    // save comes back whole (the sword in the bag only), with what was
+    // written on its own meanwhile.
     dir.write("user/save.jnl", "Gloamreach save journal 1\nChars/Aldric.chr\nChars/global.sav\nend 2\n");
     dir.write("user/Chars/Aldric.chr.tmp", "sword");
     dir.write("user/Chars/global.sav.tmp", "");
@@ -227,15 +236,35 @@ TEST(FileSystemSaveSet, AFileThatCannotBeWrittenKeepsTheWholeOldSave)
     dir.write("user/Chars/global.sav/in the way", "");
     EXPECT_FALSE(files.recoverSaveSet());
     EXPECT_EQ(files.getRecoveryError().rfind("Chars/global.sav: ", 0), 0u) << files.getRecoveryError();
+    // Written on its own meanwhile, a file that the journal has still to put
+    // in place goes into its temporary (the finished save carries it), one
+    // it has placed already goes over it; neither takes up the journal's
+    // "<file>.tmp" on the way (a run killed amid the write would leave half
+    // a file there for the journal to place).
+    EXPECT_EQ(files.getJournalCopy("chars/global.sav"), dir.file("user/Chars/global.sav.tmp"));
+    EXPECT_EQ(files.getJournalCopy("chars/Aldric.chr"), "");
+    for (const auto& [name, text] :
+         {std::pair{"chars/global.sav", "shield"}, {"chars/Aldric.chr", "a sword"}}) {
+        File* file = files.open(name, true, false, true, true);
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_FALSE(fs::exists(dir.file("user/Chars/Aldric.chr.tmp")));
+        EXPECT_TRUE(files.write(file, std::string(text)));
+        EXPECT_TRUE(files.close(file)) << name;
+    }
+    EXPECT_EQ(readText(dir.file("user/Chars/global.sav.tmp")), "shield");
+    EXPECT_EQ(readText(dir.file("user/Chars/Aldric.chr")), "a sword");
     files.setSaveSetStepHook([](const std::string& step) { return !step.starts_with("written"); });
-    EXPECT_FALSE(savePair(files, {"sword", ""}));
+    bool ran = false;
+    EXPECT_FALSE(savePair(files, {"sword", ""}, [&ran] { ran = true; }));
+    EXPECT_TRUE(files.saveSetBlocked());
+    EXPECT_FALSE(ran);
     EXPECT_NE(files.getSaveSetError().find("an interrupted save could not be finished (Chars/global.sav"),
               std::string::npos)
         << files.getSaveSetError();
     files.setSaveSetStepHook({});
     fs::remove_all(dir.file("user/Chars/global.sav"));
     EXPECT_TRUE(files.recoverSaveSet());
-    EXPECT_EQ(readPair(dir).stash, "");
-    EXPECT_EQ(readPair(dir).bag, "sword");
+    EXPECT_EQ(readPair(dir).stash, "shield");
+    EXPECT_EQ(readPair(dir).bag, "a sword");
     EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
 }
