@@ -2010,3 +2010,60 @@ TEST_F(StateReadBackResumed, APriestsAuraIsOnAtContinueAndAStepLater)
     frame();
     EXPECT_EQ(auraState(), on) << "a step later";
 }
+
+// A computer covenant's request waiting for the player's answer is on the
+// request page again after Save and exit and Continue, in the same program
+// and in a new one: from the second state message on, as it was sent, and
+// the covenant still waits for the answer with the re-sends it had.
+TEST_F(StateReadBackResumed, ARequestWaitingForTheAnswerIsShownAgainAtContinue)
+{
+    ASSERT_NO_FATAL_FAILURE(startWarrior());
+    Covenant* own = serverPlayer()->getCovenant();
+    ASSERT_NE(own, nullptr);
+    own->addCrystals(100);
+    auto* asker = dynamic_cast<ActorCovenant*>(Game::get().getCovenant(0));
+    ASSERT_NE(asker, nullptr);
+    const int index = asker->index;
+    TradeOffer request;
+    request.type = 1;
+    request.addEntry(static_cast<int>(TradeTermKind::TermCrystals), 10, 1);
+    asker->sendOffer(own, request);
+    // What the request page and the covenant hold of it.
+    const auto waiting = [this, index] {
+        PlayerCovenantClient* mirror = client->getPlayerCovenant();
+        if (!mirror) {
+            return std::string("no covenant mirror");
+        }
+        std::string state = "page of " + std::to_string(mirror->findPendingOffer()) + ":";
+        if (const auto* shown = mirror->getPendingOffer(index)) {
+            state += " kind " + std::to_string(shown->kind);
+            for (const OfferEntry& entry : shown->entries) {
+                state += formatString(" {%d %d %d}", entry.side, entry.type, entry.value);
+            }
+        }
+        const Covenant* kept = Game::get().getCovenant(index);
+        const Covenant* player = serverPlayer() ? serverPlayer()->getCovenant() : nullptr;
+        if (kept && player) {
+            const PendingOffer& pending = kept->getPendingOffer(player->index);
+            state += formatString(", kept %d with %zu terms, %d re-sends", pending.active ? 1 : 0,
+                                  pending.offer.terms.size(), pending.resendsLeft);
+        }
+        return state;
+    };
+    frame();
+    frame();
+    const std::string sent = waiting();
+    ASSERT_EQ(sent.rfind("page of " + std::to_string(index) + ": kind 1 {1 8 10}, kept 1 with 1 terms", 0),
+              0u)
+        << sent;
+    for (const bool newProgram : {false, true}) {
+        SCOPED_TRACE(newProgram ? "a new program" : "the same program");
+        ASSERT_TRUE(newProgram ? saveAndContinue([this] { restartProgram(); }) : saveAndContinue());
+        ASSERT_TRUE(frameUntil([] { return GameClient::get().isLoaded(); }));
+        frame();
+        EXPECT_EQ(waiting(), sent) << "at the join";
+        frame();
+        EXPECT_EQ(waiting(), sent) << "a step later";
+    }
+    expectNoWarnings();
+}
