@@ -1721,6 +1721,58 @@ TEST_F(ClientWorldEndToEnd, ANewWorldKeepsEveryStateMessageReadable)
     expectNoWarnings();
 }
 
+// A leader is announced when it changes within a world: after a game in
+// another world, Load character of the first one (its leaders as they were)
+// announces none, at its first check or at the one 30 s later.
+TEST_F(ClientWorldEndToEnd, LoadCharacterAfterAnotherWorldAnnouncesNoLeaderThatStayed)
+{
+    // Each world's leader in influence and power by far: covenant 0 in the
+    // first, covenant 1 in the second.
+    const auto lead = [](int index) {
+        Covenant* leader = Game::get().getCovenant(index);
+        ASSERT_NE(leader, nullptr);
+        ASSERT_FALSE(leader->isPlayerCovenant());
+        leader->influence.world += 1000000;
+    };
+    const auto saveAndExit = [this] {
+        ASSERT_TRUE(CommandSystem::get().execute("saveAndExit", nullptr, false, false));
+        FileSystem::get().finishWrites();
+        ASSERT_FALSE(client->isJoined());
+    };
+    ASSERT_NO_FATAL_FAILURE(startWarrior());
+    ASSERT_NO_FATAL_FAILURE(lead(0));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    ASSERT_NO_FATAL_FAILURE(saveAndExit());
+    set("PlayerName", "Bera");
+    set("CovenantName", "Grey Ford");
+    ASSERT_TRUE(CommandSystem::get().execute("start both 0", nullptr, false, false));
+    ASSERT_TRUE(frameUntil([this] { return client->isJoined() && GameClient::get().isLoaded(); }));
+    ASSERT_NO_FATAL_FAILURE(lead(1));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    ASSERT_EQ(GameClient::get().getPowerLeader(), 1);
+    ASSERT_NO_FATAL_FAILURE(saveAndExit());
+
+    // Load character "Aldric", as its menu does.
+    std::vector<std::string> shown;
+    client->setTextEventSink([&shown](const ClientTextEvent& event) { shown.push_back(event.text); });
+    set("PlayerName", "Aldric");
+    ASSERT_TRUE(CommandSystem::get().execute("start both 1", nullptr, false, false));
+    ASSERT_TRUE(frameUntil([this] { return client->isJoined() && GameClient::get().isLoaded(); }));
+    EXPECT_EQ(GameClient::get().getPowerLeader(), 0);
+    for (int i = 0; i < 35 * 20; ++i) {
+        frame();
+    }
+    client->setTextEventSink(nullptr);
+    for (const std::string& text : shown) {
+        EXPECT_EQ(text.find("Leading covenant in"), std::string::npos) << text;
+    }
+    EXPECT_EQ(GameClient::get().getPowerLeader(), 0);
+}
+
 // The theme is heard in the town and nowhere else, and again on coming back.
 TEST_F(ClientSoundEndToEnd, TheThemePlaysInTheTownOnly)
 {
