@@ -135,6 +135,10 @@ void GameClient::reset()
         entity.reset();
     }
     m_currentCovenant = -1;
+    // The covenants are the next world's: a leader check before its first
+    // state message would otherwise rank this world's.
+    m_covenants.clear();
+    m_covenantCount = 0;
     m_influenceRanking.clear();
     m_powerRanking.clear();
     m_influence.active = false;

@@ -18,4 +18,7 @@ struct ClientRecord {
     // Input messages and their command lines received from this client.
     unsigned inputMessages = 0;
     unsigned linesReceived = 0;
+    // Offers waiting for the player's answer are shown again once the
+    // client knows the covenant list (after its first state message).
+    bool offersOwed = false;
 };

@@ -247,6 +247,16 @@ void Server::sendUpdates()
     }
     m_broadcastCommands.clear();
     m_newResourceNames.clear();
+    // A joined client's waiting offers go out with its second state message:
+    // the first one's lines run before its game section names the covenants.
+    for (const auto& client : m_clients) {
+        const Entity* player = client->player.get();
+        auto* covenant = player ? dynamic_cast<PlayerCovenant*>(player->getCovenant()) : nullptr;
+        if (client->offersOwed && covenant) {
+            covenant->resendPendingOffers();
+        }
+        client->offersOwed = false;
+    }
     // The first client took the frame's sounds; without one nobody hears
     // them, and they must not pile up.
     if (Game* game = Game::instance()) {

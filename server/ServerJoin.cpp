@@ -88,6 +88,7 @@ void Server::handlePlayerJoin(ByteBuffer& message, const NetAddress& sender)
     auto record = std::make_unique<ClientRecord>();
     record->address = sender;
     record->playerNumber = number;
+    record->offersOwed = true;
     Player* joined = player.release();
     record->player = joined;
     ClientRecord* placed = record.get();

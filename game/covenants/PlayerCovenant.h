@@ -129,6 +129,9 @@ public:
 
     // ---- Diplomacy turned into the client's lines (PlayerCovenantDiplomacy.cpp)
     void receiveOffer(Covenant* from, const TradeOffer& offer) override;
+    // Shows again every offer another covenant keeps waiting for this one's
+    // answer: a save keeps them, the client that joins does not.
+    void resendPendingOffers();
     // Carries an accepted offer out before the result line; a completed
     // request (type 3 answered OfferGood) is shown again first.
     void receiveOfferResult(Covenant* from, const TradeOffer& offer, bool accepted, int code) override;

@@ -27,6 +27,19 @@ void PlayerCovenant::receiveOffer(Covenant* from, const TradeOffer& offer)
     queueServerLine(ServerLine::OfferToPlayer, "%d %d%s", offer.type, from ? from->index : -1, terms.c_str());
 }
 
+void PlayerCovenant::resendPendingOffers()
+{
+    const Game* game = Game::instance();
+    for (int i = 0; game && i < game->getCovenantCount(); ++i) {
+        Covenant* other = game->getCovenant(i);
+        if (!other || other == this || other->destroyed)
+            continue;
+        const PendingOffer& pending = other->getPendingOffer(index);
+        if (pending.active && !pending.offer.terms.empty())
+            receiveOffer(other, pending.offer);
+    }
+}
+
 void PlayerCovenant::receiveOfferResult(Covenant* from, const TradeOffer& offer, bool accepted, int code)
 {
     if (accepted) {

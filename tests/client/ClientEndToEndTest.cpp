@@ -1781,6 +1781,58 @@ TEST_F(ClientWorldEndToEnd, ANewWorldKeepsEveryStateMessageReadable)
     expectNoWarnings();
 }
 
+// A leader is announced when it changes within a world: after a game in
+// another world, Load character of the first one (its leaders as they were)
+// announces none, at its first check or at the one 30 s later.
+TEST_F(ClientWorldEndToEnd, LoadCharacterAfterAnotherWorldAnnouncesNoLeaderThatStayed)
+{
+    // Each world's leader in influence and power by far: covenant 0 in the
+    // first, covenant 1 in the second.
+    const auto lead = [](int index) {
+        Covenant* leader = Game::get().getCovenant(index);
+        ASSERT_NE(leader, nullptr);
+        ASSERT_FALSE(leader->isPlayerCovenant());
+        leader->influence.world += 1000000;
+    };
+    const auto saveAndExit = [this] {
+        ASSERT_TRUE(CommandSystem::get().execute("saveAndExit", nullptr, false, false));
+        FileSystem::get().finishWrites();
+        ASSERT_FALSE(client->isJoined());
+    };
+    ASSERT_NO_FATAL_FAILURE(startWarrior());
+    ASSERT_NO_FATAL_FAILURE(lead(0));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    ASSERT_NO_FATAL_FAILURE(saveAndExit());
+    set("PlayerName", "Bera");
+    set("CovenantName", "Grey Ford");
+    ASSERT_TRUE(CommandSystem::get().execute("start both 0", nullptr, false, false));
+    ASSERT_TRUE(frameUntil([this] { return client->isJoined() && GameClient::get().isLoaded(); }));
+    ASSERT_NO_FATAL_FAILURE(lead(1));
+    for (int i = 0; i < 3; ++i) {
+        frame();
+    }
+    ASSERT_EQ(GameClient::get().getPowerLeader(), 1);
+    ASSERT_NO_FATAL_FAILURE(saveAndExit());
+
+    // Load character "Aldric", as its menu does.
+    std::vector<std::string> shown;
+    client->setTextEventSink([&shown](const ClientTextEvent& event) { shown.push_back(event.text); });
+    set("PlayerName", "Aldric");
+    ASSERT_TRUE(CommandSystem::get().execute("start both 1", nullptr, false, false));
+    ASSERT_TRUE(frameUntil([this] { return client->isJoined() && GameClient::get().isLoaded(); }));
+    EXPECT_EQ(GameClient::get().getPowerLeader(), 0);
+    for (int i = 0; i < 35 * 20; ++i) {
+        frame();
+    }
+    client->setTextEventSink(nullptr);
+    for (const std::string& text : shown) {
+        EXPECT_EQ(text.find("Leading covenant in"), std::string::npos) << text;
+    }
+    EXPECT_EQ(GameClient::get().getPowerLeader(), 0);
+}
+
 // The theme is heard in the town and nowhere else, and again on coming back.
 TEST_F(ClientSoundEndToEnd, TheThemePlaysInTheTownOnly)
 {
@@ -2069,4 +2121,61 @@ TEST_F(StateReadBackResumed, APriestsAuraIsOnAtContinueAndAStepLater)
     EXPECT_EQ(auraState(), on) << "at the join";
     frame();
     EXPECT_EQ(auraState(), on) << "a step later";
+}
+
+// A computer covenant's request waiting for the player's answer is on the
+// request page again after Save and exit and Continue, in the same program
+// and in a new one: from the second state message on, as it was sent, and
+// the covenant still waits for the answer with the re-sends it had.
+TEST_F(StateReadBackResumed, ARequestWaitingForTheAnswerIsShownAgainAtContinue)
+{
+    ASSERT_NO_FATAL_FAILURE(startWarrior());
+    Covenant* own = serverPlayer()->getCovenant();
+    ASSERT_NE(own, nullptr);
+    own->addCrystals(100);
+    auto* asker = dynamic_cast<ActorCovenant*>(Game::get().getCovenant(0));
+    ASSERT_NE(asker, nullptr);
+    const int index = asker->index;
+    TradeOffer request;
+    request.type = 1;
+    request.addEntry(static_cast<int>(TradeTermKind::TermCrystals), 10, 1);
+    asker->sendOffer(own, request);
+    // What the request page and the covenant hold of it.
+    const auto waiting = [this, index] {
+        PlayerCovenantClient* mirror = client->getPlayerCovenant();
+        if (!mirror) {
+            return std::string("no covenant mirror");
+        }
+        std::string state = "page of " + std::to_string(mirror->findPendingOffer()) + ":";
+        if (const auto* shown = mirror->getPendingOffer(index)) {
+            state += " kind " + std::to_string(shown->kind);
+            for (const OfferEntry& entry : shown->entries) {
+                state += formatString(" {%d %d %d}", entry.side, entry.type, entry.value);
+            }
+        }
+        const Covenant* kept = Game::get().getCovenant(index);
+        const Covenant* player = serverPlayer() ? serverPlayer()->getCovenant() : nullptr;
+        if (kept && player) {
+            const PendingOffer& pending = kept->getPendingOffer(player->index);
+            state += formatString(", kept %d with %zu terms, %d re-sends", pending.active ? 1 : 0,
+                                  pending.offer.terms.size(), pending.resendsLeft);
+        }
+        return state;
+    };
+    frame();
+    frame();
+    const std::string sent = waiting();
+    ASSERT_EQ(sent.rfind("page of " + std::to_string(index) + ": kind 1 {1 8 10}, kept 1 with 1 terms", 0),
+              0u)
+        << sent;
+    for (const bool newProgram : {false, true}) {
+        SCOPED_TRACE(newProgram ? "a new program" : "the same program");
+        ASSERT_TRUE(newProgram ? saveAndContinue([this] { restartProgram(); }) : saveAndContinue());
+        ASSERT_TRUE(frameUntil([] { return GameClient::get().isLoaded(); }));
+        frame();
+        EXPECT_EQ(waiting(), sent) << "at the join";
+        frame();
+        EXPECT_EQ(waiting(), sent) << "a step later";
+    }
+    expectNoWarnings();
 }

@@ -23,6 +23,7 @@
 #include "game/quests/Quest.h"
 #include "game/world/Game.h"
 #include "game/world/World.h"
+#include "server/Server.h"
 #include "support/PlayedGame.h"
 #include "support/ProgramRunner.h"
 #include "support/selfplay/PlaySummary.h"
@@ -100,10 +101,12 @@ bool withRecruitAndGuard(const SavePoint& point)
 }
 
 // The save point's files resumed in a fresh program, saved again at once
-// after the join: every file comes back byte for byte. At the join, and a
-// step later, the play is the one saved (or, a step later, the one the run
-// played): the player's stats, effects and gates, its recruits, guards and
-// quests, and every computer covenant's members, holdings and answers.
+// after the join: every file comes back byte for byte. Before the join's
+// world steps, at the join and a step later, the play is the one saved (or,
+// after those steps, the one the run played): the player's stats, effects
+// and gates, its recruits, guards and quests, and every computer covenant's
+// members, holdings and answers (after the steps, but for those rolled in
+// them).
 void checkSavePoint(const SavePoint& point)
 {
     SCOPED_TRACE("save point " + point.where);
@@ -122,6 +125,12 @@ void checkSavePoint(const SavePoint& point)
     PlayedGame::set("resumeGameChar", kPlayerName);
     ASSERT_TRUE(PlayedGame::run("resumeGame"));
     ASSERT_TRUE(program.joinWithoutPlay()) << "the saved character cannot be resumed";
+    // The play as the load and the join made it, before any world step.
+    const ClientRecord* joined = Server::get().getClientCount() > 0 ? Server::get().getClient(0) : nullptr;
+    const auto* loadedPlayer =
+        joined ? dynamic_cast<const Player*>(Game::get().getEntity(joined->playerNumber)) : nullptr;
+    ASSERT_NE(loadedPlayer, nullptr) << "the joined player has no server entity";
+    const selfplay::PlaySummary loaded = selfplay::summarizePlay(*loadedPlayer);
     EXPECT_TRUE(program.saveAsAutosave()) << "the resumed game cannot be saved";
     const SavedFiles again = savedFiles(user.path());
     for (const auto& [name, bytes] : point.files) {
@@ -146,9 +155,9 @@ void checkSavePoint(const SavePoint& point)
     // The resumed game, its town built, holds the invariants after a frame.
     SelfPlayer resumed(program, 0, failTest);
     if (program.waitForJoin() && resumed.attach()) {
-        auto compare = [&](const char* when, const std::vector<selfplay::PlaySummary>& played) {
-            const std::vector<std::string> differences = selfplay::comparePlaySummaries(
-                point.state, selfplay::summarizePlay(*resumed.serverPlayer()), played);
+        auto compare = [&](const char* when, const selfplay::PlaySummary& state, bool stepped) {
+            const std::vector<std::string> differences =
+                selfplay::comparePlaySummaries(point.state, state, point.next, stepped);
             std::string text;
             for (const std::string& difference : differences) {
                 text += "\n  " + difference;
@@ -157,14 +166,18 @@ void checkSavePoint(const SavePoint& point)
                 << "the resumed play differs from the saved one " << when << ":" << text;
             return differences.size();
         };
+        const size_t beforeSteps = compare("before the join's steps", loaded, false);
         // The join itself runs the server's steps.
-        const size_t atJoin = compare("at the join", point.next);
+        const size_t atJoin = compare("at the join", selfplay::summarizePlay(*resumed.serverPlayer()), true);
         program.frame([&] { resumed.checkInvariants(0); });
-        const size_t stepAfter = compare("a step after the join", point.next);
-        std::printf("%s: play compared: %d recruits, %zu guards, %zu lines (%zu covenants rolling), %zu "
-                    "differences at the join, %zu a step after\n",
+        const size_t stepAfter =
+            compare("a step after the join", selfplay::summarizePlay(*resumed.serverPlayer()), true);
+        std::printf("%s: play compared: %d recruits, %zu guards, %zu lines (%zu covenants rolling, %zu of "
+                    "their lines left out after the join's steps, none before), %zu differences before the "
+                    "join's steps, %zu at the join, %zu a step after\n",
                     point.where.c_str(), point.state.recruits, point.state.guardHealth.size(),
-                    point.state.lines.size(), point.state.rolling.size(), atJoin, stepAfter);
+                    point.state.lines.size(), point.state.rolling.size(),
+                    selfplay::rolledLineCount(point.state), beforeSteps, atJoin, stepAfter);
     } else {
         ADD_FAILURE() << "the resumed game never loaded";
     }

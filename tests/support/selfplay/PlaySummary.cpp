@@ -43,6 +43,14 @@ int covenantOfLine(const std::string& what)
     return std::atoi(what.c_str() + at + 9);
 }
 
+// What a battle or an adventure's start rolls: its members' levels,
+// experience and whereabouts, and what they bring its holdings.
+bool rolledLine(const PlaySummary& saved, const std::string& what)
+{
+    return (what.find(" member ") != std::string::npos || what.ends_with(" holdings")) &&
+           saved.rolling.contains(covenantOfLine(what));
+}
+
 std::string questLine(const QuestBase& quest)
 {
     std::string needed;
@@ -216,8 +224,15 @@ PlaySummary summarizePlay(const Player& player)
     return state;
 }
 
+size_t rolledLineCount(const PlaySummary& saved)
+{
+    return static_cast<size_t>(
+        std::count_if(saved.lines.begin(), saved.lines.end(),
+                      [&saved](const auto& line) { return rolledLine(saved, line.first); }));
+}
+
 std::vector<std::string> comparePlaySummaries(const PlaySummary& saved, const PlaySummary& resumed,
-                                              const std::vector<PlaySummary>& played)
+                                              const std::vector<PlaySummary>& played, bool stepped)
 {
     // A line as a played step after the save left it is no difference.
     auto asPlayed = [&played](const std::string& what, const std::string* line) {
@@ -227,12 +242,8 @@ std::vector<std::string> comparePlaySummaries(const PlaySummary& saved, const Pl
         });
     };
     std::vector<std::string> differences;
-    // What a battle or an adventure's start rolls: its members' levels,
-    // experience and whereabouts, and what they bring its holdings.
-    auto rolled = [&saved](const std::string& what) {
-        return (what.find(" member ") != std::string::npos || what.ends_with(" holdings")) &&
-               saved.rolling.contains(covenantOfLine(what));
-    };
+    // Before the resumed game's own steps nothing is its own draw.
+    auto rolled = [&](const std::string& what) { return stepped && rolledLine(saved, what); };
     for (const auto& [what, line] : saved.lines) {
         if ((what == "player stats" && (saved.passingEffects || resumed.passingEffects)) || rolled(what)) {
             continue;

@@ -29,8 +29,8 @@ struct PlaySummary {
     int recruits = 0;
     // Computer covenants with a timer ending within the steps a join may
     // run: what it then rolls (a battle's xp and recruits, a party's level
-    // and whereabouts) is the resumed game's own draw, so their members'
-    // and holdings' lines are not compared.
+    // and whereabouts) is the resumed game's own draw, so after those steps
+    // their members' and holdings' lines are not compared.
     std::set<int> rolling;
     // The player has an effect that passes: its stats are the moment's.
     bool passingEffects = false;
@@ -42,8 +42,13 @@ PlaySummary summarizePlay(const Player& player);
 // gone"); empty when the resumed state is the saved one. A line one of the
 // steps played after the save (played, in order) shows as well is no
 // difference: the join runs world steps of its own, as many as the levels'
-// loading takes.
+// loading takes. `stepped`: the resumed game has run world steps since its
+// load, and the rolling covenants' lines are left out; before them (the
+// load and the join alone) every line is compared.
 std::vector<std::string> comparePlaySummaries(const PlaySummary& saved, const PlaySummary& resumed,
-                                              const std::vector<PlaySummary>& played);
+                                              const std::vector<PlaySummary>& played, bool stepped);
+
+// The lines a comparison after the resumed game's steps leaves out.
+size_t rolledLineCount(const PlaySummary& saved);
 
 } // namespace selfplay
