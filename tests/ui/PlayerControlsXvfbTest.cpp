@@ -880,7 +880,7 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
 
     // ---- Paused by the game menu, the mouse on the mini-map's mark of the
     // widest hover text: its box is drawn below the mark, and "Paused" at
-    // the top centre stays in sight.
+    // the top centre stays in sight. No mark's text offers a click.
     {
         window.key(SDL_SCANCODE_ESCAPE);
         ASSERT_TRUE(window.frameUntil([] { return menuActive("PauseMenu") && Client::get().isPaused(); }));
@@ -903,6 +903,21 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
             }
         }
         ASSERT_GT(widest, 200.0f) << "no mark on the mini-map with a wide hover text";
+        // The map takes a press on a mark: no mark's text offers a click,
+        // a person's neither.
+        bool person = false;
+        for (const MapLabel& label : map.getLabels()) {
+            EXPECT_EQ(label.text.find(" click"), std::string::npos) << label.text;
+            for (int n = 0; n < GameClient::kEntityCount && !person; ++n) {
+                const EntityClient* e = GameClient::get().getEntity(n);
+                std::string name;
+                if (e && e->isNpc() && e->isShownOnMap(false)) {
+                    e->getDisplayName(name, true, true);
+                    person = !name.empty() && label.text.find(name) != std::string::npos;
+                }
+            }
+        }
+        EXPECT_TRUE(person) << "no person's mark on the mini-map";
         window.moveTo(600, 460);
         const Picture bare = window.stillShot();
         const auto banner = whiteStrokes(bare, 250, 30, 390, 62);
@@ -910,6 +925,7 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
         window.moveTo(static_cast<int>(mark.x), static_cast<int>(mark.y));
         UITooltip tip;
         ASSERT_TRUE(ui.getTooltip(tip) && tip.below) << "no mini-map hover text at its mark";
+        EXPECT_EQ(tip.text.find(" click"), std::string::npos) << tip.text;
         const Picture hovered = window.stillShot();
         const auto over = whiteStrokes(hovered, 250, 30, 390, 62);
         const size_t kept =
