@@ -1,5 +1,6 @@
-// Centred notices: broken into lines that fit the window and placed clear of
-// the open windows.
+// Centred notices: broken into lines that fit the window (one line wider
+// than the window ran past both its edges) and placed clear of the open
+// windows (at their set places they lay over the inventory's labels).
 #include "client/Client.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/text/TextLayout.h"
