@@ -169,6 +169,10 @@ public:
     void setTextEventSink(ClientTextEventSink sink) { m_textSink = std::move(sink); }
     // What takes every on-screen text away again (a game's end).
     void setTextEventClear(std::function<void()> clear) { m_textClear = std::move(clear); }
+    // A notice centred on `home` (or the nearest place clear of the open
+    // windows), its words broken into lines that fit the window, narrower
+    // when that finds such a place; it replaces the last of its kind.
+    void showNotice(const std::string& text, Vec2 home, float lifetime, int kind) const;
     void addTextEvent(const std::string& text, float x, float y, float lifetime, int kind, bool centred,
                       bool alwaysNew) const
     {

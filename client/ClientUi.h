@@ -53,9 +53,12 @@ struct ClientUi {
     std::function<bool()> showDamageNumbers;
     std::function<bool()> showXpNumbers;
     std::function<bool()> showSimpleTips;
-    // Where centred messages (of the size given), relation changes and event
-    // lines stand.
-    std::function<Vec2(Vec2 size)> centerTextPosition;
+    // Where centred messages, relation changes and event lines stand.
+    std::function<Vec2()> centerTextPosition;
+    // The place nearest `home` where a centred text of the size given lies
+    // over no open window or shown widget; false when there is none. Over a
+    // full-screen menu `home` itself.
+    std::function<bool(Vec2 home, Vec2 size, Vec2& at)> noticePlace;
     std::function<Vec2()> relationChangeTextPosition;
     std::function<Vec2()> eventsTextPosition;
 
@@ -166,9 +169,12 @@ struct ClientUi {
     bool xpNumbers() const { return !showXpNumbers || showXpNumbers(); }
     bool simpleTips() const { return !showSimpleTips || showSimpleTips(); }
     // The three text places; without an interface the virtual screen's defaults.
-    Vec2 centerText(Vec2 size = {}) const
+    Vec2 centerText() const { return centerTextPosition ? centerTextPosition() : Vec2(320.0f, 240.0f); }
+    // Without an interface nothing covers `home`.
+    bool clearPlace(Vec2 home, Vec2 size, Vec2& at) const
     {
-        return centerTextPosition ? centerTextPosition(size) : Vec2(320.0f, 240.0f);
+        at = home;
+        return !noticePlace || noticePlace(home, size, at);
     }
     Vec2 relationText() const
     {

@@ -9,7 +9,6 @@
 #include "engine/files/SaveSet.h"
 #include "game/covenants/CovenantNames.h"
 #include "game/definitions/GameData.h"
-#include "graphics/GraphicsSystem.h"
 
 namespace {
 
@@ -31,13 +30,6 @@ void runMenuLine(const std::string& line)
     }
 }
 
-// A centred text's size as drawn.
-Vec2 noticeSize(const std::string& text)
-{
-    GraphicsSystem* graphics = GraphicsSystem::instance();
-    return graphics ? graphics->layoutText(text, graphics->getFontHandle(1)) : Vec2();
-}
-
 } // namespace
 
 void GameClient::playAtPlayer(int sound) const
@@ -56,8 +48,7 @@ void GameClient::showErrorMessage(const std::string& text, bool silent) const
     if (!silent) {
         playAtPlayer(kInvalidActionSound);
     }
-    const Vec2 at = client->getUi().centerText(noticeSize(text));
-    client->addTextEvent(text, at.x, at.y, 5.0f, kErrorKind, true, false);
+    client->showNotice(text, client->getUi().centerText(), 5.0f, kErrorKind);
 }
 
 void GameClient::showMessage(int type, const std::string& text) const
@@ -67,16 +58,15 @@ void GameClient::showMessage(int type, const std::string& text) const
         return;
     }
     const ClientUi& ui = client->getUi();
-    const Vec2 centre = ui.centerText(noticeSize(text));
     switch (type) {
     case 4:
         showErrorMessage(text, false);
         return;
     case 5:
-        client->addTextEvent(text, centre.x, centre.y, 5.0f, kErrorKind, true, false);
+        client->showNotice(text, ui.centerText(), 5.0f, kErrorKind);
         return;
     case 2:
-        client->addTextEvent(text, centre.x, centre.y, 1.0f, kErrorKind, true, false);
+        client->showNotice(text, ui.centerText(), 1.0f, kErrorKind);
         break;
     case 6: {
         const Vec2 at = ui.relationText();

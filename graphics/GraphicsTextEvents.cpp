@@ -6,9 +6,48 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/ByteBuffer.h"
 #include "engine/core/Clock.h"
+#include "engine/core/ColorCodes.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/DebugSystem.h"
 #include "graphics/text/TextEventList.h"
+#include "graphics/text/TextLayout.h"
+
+namespace {
+
+// A centred text of several lines from its box's corner: each line centred
+// under the widest, in the colours and fonts the lines before it left.
+void drawCentredLines(GraphicsSystem& graphics, const ResourceHandle& font, const std::string& text, float x,
+                      float y, const float colour[3], float alpha)
+{
+    const std::string prepared = TextLayout::prepare(text);
+    if (prepared.find('\n') == std::string::npos) {
+        graphics.drawText(font, text, static_cast<int>(x), static_cast<int>(y), colour, false, alpha);
+        return;
+    }
+    const float width = graphics.layoutText(prepared, font).x;
+    std::string codes;
+    size_t start = 0;
+    while (start <= prepared.size()) {
+        size_t end = prepared.find('\n', start);
+        if (end == std::string::npos) {
+            end = prepared.size();
+        }
+        const std::string line = codes + prepared.substr(start, end - start);
+        const float top = start > 0 ? graphics.layoutText(prepared.substr(0, start), font).y : 0.0f;
+        const float left = (width - graphics.layoutText(line, font).x) / 2.0f;
+        graphics.drawText(font, line, static_cast<int>(x + left), static_cast<int>(y + top), colour, false,
+                          alpha);
+        for (size_t i = start; i < end; ++i) {
+            if (isColorCodeAt(prepared, i)) {
+                codes += prepared.substr(i, 5);
+                i += 4;
+            }
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
 
 double GraphicsSystem::textEventTime() const
 {
@@ -149,8 +188,13 @@ void GraphicsSystem::drawTextEvents(bool logPass)
     }
     const float white[3] = {1.0f, 1.0f, 1.0f};
     for (const TextEventList::DrawItem& item : plan.items) {
-        drawText(item.logFont ? logFont : defaultFont, item.event->text, static_cast<int>(item.x),
-                 static_cast<int>(item.y), white, false, item.alpha);
+        const ResourceHandle& font = item.logFont ? logFont : defaultFont;
+        if (item.event->orientation == 1) {
+            drawCentredLines(*this, font, item.event->text, item.x, item.y, white, item.alpha);
+        } else {
+            drawText(font, item.event->text, static_cast<int>(item.x), static_cast<int>(item.y), white, false,
+                     item.alpha);
+        }
     }
 }
 

@@ -126,7 +126,9 @@ bool LiveClientView::getMapEntity(int number, bool worldMap, ZonePosition& at, s
         return false;
     }
     at = entity->getPosition();
-    entity->getTooltipText(text, false, true, true);
+    // A map takes the clicks on its marks (it walks or selects nothing), so
+    // its hover text leaves out what a click on the entity itself would do.
+    entity->getTooltipText(text, false, true, true, false);
     colour = entity->getMapColorCode();
     return true;
 }

@@ -26,8 +26,10 @@ std::vector<std::array<float, 4>> shownBoxes(const UISystem& ui)
             }
         }
     };
+    // A page counts only as the open page of an open menu: the pages of a
+    // closed one keep their own shown flags.
     for (const auto& menu : ui.getMenus()) {
-        if (menu->isActive()) {
+        if (menu->isActive() && !menu->isSubMenu()) {
             add(*menu);
             if (const UIMenu* page = menu->getSelectedSubMenuMenu()) {
                 add(*page);
@@ -37,14 +39,14 @@ std::vector<std::array<float, 4>> shownBoxes(const UISystem& ui)
     return boxes;
 }
 
-// A centred notice of the size given stands at its set place, or, when that
-// lies over an open window, at the nearest place clear of every window and
-// widget; with none clear, or over a full-screen menu, at its set place.
-Vec2 noticePlace(const UISystem& ui, Vec2 size)
+// A centred notice of the size given stands at its home, or, when that lies
+// over an open window, at the nearest place clear of every window and
+// widget; false with none clear. Over a full-screen menu it keeps its home.
+bool noticePlace(const UISystem& ui, Vec2 home, Vec2 size, Vec2& at)
 {
-    const Vec2 home = ui.getSettings().centerTextPosition;
+    at = home;
     if (size.x <= 0.0f || size.y <= 0.0f || ui.isFullScreenMenuShown()) {
-        return home;
+        return true;
     }
     const std::vector<std::array<float, 4>> boxes = shownBoxes(ui);
     constexpr float kGap = 2.0f;
@@ -54,21 +56,21 @@ Vec2 noticePlace(const UISystem& ui, Vec2 size)
             return x - hw < b[2] && b[0] < x + hw && y - hh < b[3] && b[1] < y + hh;
         });
     };
-    if (clear(home.x, home.y)) {
-        return home;
+    if (home.x - hw >= 0.0f && home.x + hw <= 640.0f && home.y - hh >= 0.0f && home.y + hh <= 480.0f &&
+        clear(home.x, home.y)) {
+        return true;
     }
-    Vec2 best = home;
     float nearest = -1.0f;
     for (float y = hh; y <= 480.0f - hh; y += 4.0f) {
         for (float x = hw; x <= 640.0f - hw; x += 4.0f) {
             const float d = (x - home.x) * (x - home.x) + (y - home.y) * (y - home.y);
             if ((nearest < 0.0f || d < nearest) && clear(x, y)) {
                 nearest = d;
-                best = {x, y};
+                at = {x, y};
             }
         }
     }
-    return best;
+    return nearest >= 0.0f;
 }
 
 } // namespace
@@ -98,7 +100,10 @@ void installClientUi(ClientUi& slots, UISystem& ui)
     slots.showDamageNumbers = [system] { return system->showDamageNumbers(); };
     slots.showXpNumbers = [system] { return system->showXpNumbers(); };
     slots.showSimpleTips = [system] { return system->showSimpleTips(); };
-    slots.centerTextPosition = [system](Vec2 size) { return noticePlace(*system, size); };
+    slots.centerTextPosition = [system] { return system->getSettings().centerTextPosition; };
+    slots.noticePlace = [system](Vec2 home, Vec2 size, Vec2& at) {
+        return noticePlace(*system, home, size, at);
+    };
     slots.relationChangeTextPosition = [system] {
         const UISettings& s = system->getSettings();
         return system->isFullScreenMenuShown() ? s.relationChangeTextPositionOverWindow
@@ -146,6 +151,7 @@ void clearClientUi(ClientUi& slots)
     slots.showXpNumbers = nullptr;
     slots.showSimpleTips = nullptr;
     slots.centerTextPosition = nullptr;
+    slots.noticePlace = nullptr;
     slots.relationChangeTextPosition = nullptr;
     slots.eventsTextPosition = nullptr;
     slots.findHelpTopic = nullptr;

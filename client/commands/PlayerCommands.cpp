@@ -370,7 +370,7 @@ void timer(const CommandArgs& args)
     entity->startProgress(args.size() > 1 ? static_cast<float>(std::atof(args[1].c_str())) : 0.0f, kind);
     Client* c = client();
     if (c && kind == EntityClient::kProgressResurrecting && number >= 0 && number == c->getPlayerSlot()) {
-        c->getUi().takeOffStack("PlayerDead");
+        c->getUi().close("PlayerDead");
     }
 }
 

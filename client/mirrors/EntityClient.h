@@ -135,8 +135,10 @@ public:
     const EntityClient* getTopAttachParent() const;
     // The hover text: short gives the name line alone; anyEntity gives text
     // for entities other than monsters and the own character; withName adds
-    // the own character's "(your character)".
-    void getTooltipText(std::string& out, bool shortText, bool anyEntity, bool withName) const;
+    // the own character's "(your character)"; without clickHints the lines
+    // that say what a click or a key does on it are left out.
+    void getTooltipText(std::string& out, bool shortText, bool anyEntity, bool withName,
+                        bool clickHints = true) const;
 
     // ---- Attachments: the entry shown in each slot (-1 none). The setter
     // returns false when the slot already holds that entry.

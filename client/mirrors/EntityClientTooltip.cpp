@@ -81,7 +81,8 @@ struct Hints {
 
 } // namespace
 
-void EntityClient::getTooltipText(std::string& out, bool shortText, bool anyEntity, bool withName) const
+void EntityClient::getTooltipText(std::string& out, bool shortText, bool anyEntity, bool withName,
+                                  bool clickHints) const
 {
     out.clear();
     // The local player's own mirror has no entry of its own: its name is
@@ -95,7 +96,7 @@ void EntityClient::getTooltipText(std::string& out, bool shortText, bool anyEnti
     }
     Client* client = Client::instance();
     const PlayerClient* player = client ? client->getLocalPlayer() : nullptr;
-    const bool tips = !shortText && (!client || client->getUi().simpleTips());
+    const bool tips = clickHints && !shortText && (!client || client->getUi().simpleTips());
     const Database* db = Database::instance();
     Hints hints{out, tips};
 

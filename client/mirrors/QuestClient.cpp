@@ -43,8 +43,10 @@ NpcType QuestClient::getNpcType(int index) const
 
 void QuestClient::show(const std::string& text) const
 {
+    // Not at the fixed point alone: a notice there lay across the open
+    // inventory's labels, so it takes the place every centred notice takes.
     if (const Client* client = Client::instance()) {
-        client->addTextEvent(text, kTextX, kTextY, kTextLifetime, kTextKind, true, false);
+        client->showNotice(text, Vec2(kTextX, kTextY), kTextLifetime, kTextKind);
     }
 }
 

@@ -10,7 +10,8 @@ struct HotkeyRecord;
 // and the client's own completion of the hotkey tutorial.
 class QuestClient : public QuestBase {
 public:
-    // Where quest notices appear: centred on the virtual screen, 5 s, kind 1.
+    // Where quest notices appear: centred on the virtual screen (or beside
+    // the open windows), 5 s, kind 1.
     static constexpr float kTextX = 320.0f;
     static constexpr float kTextY = 200.0f;
     static constexpr float kTextLifetime = 5.0f;

@@ -277,7 +277,10 @@ void PlayerClient::openActionMenus(int code)
     EntityClient* current = target.get();
     switch (code) {
     case 1:
-        ui.openOnStack("PlayerDead");
+        // Shown over every window rather than pushed on the stack: a window
+        // opened after the death (the inventory's key) would cover it, and
+        // the player saw the death only once that window closed.
+        ui.show("PlayerDead");
         break;
     case 5:
         ui.openOnStack("NpcMenu");

@@ -138,9 +138,11 @@ void PlayerClient::announceLevel()
     }
     bool discovered = level > 0 && static_cast<size_t>(level) < exploredLevels.size() &&
                       !exploredLevels[static_cast<size_t>(level)];
+    // Beside an open window that covers its place, as every centred notice:
+    // at the fixed point alone it lay over the open inventory.
     if (Client* client = Client::instance()) {
-        client->addTextEvent(formatString(discovered ? "Discovered %s" : "Entering %s", name.c_str()), 320.0f,
-                             100.0f, 5.0f, 2, true, false);
+        client->showNotice(formatString(discovered ? "Discovered %s" : "Entering %s", name.c_str()),
+                           Vec2(320.0f, 100.0f), 5.0f, 2);
     }
 }
 

@@ -332,8 +332,10 @@ void PlayerCovenantClient::checkLifeStone()
     // A fallen covenant's stone warns of nothing: the lost game's window says it.
     for (const auto& row : kRows) {
         if (!destroyed && f < row.threshold && last >= row.threshold) {
+            // At the screen's centre unless an open window lies there: then
+            // beside it, as every centred notice.
             if (Client* client = Client::instance()) {
-                client->addTextEvent(row.text, 320.0f, 240.0f, 5.0f, 5, true, false);
+                client->showNotice(row.text, Vec2(320.0f, 240.0f), 5.0f, 5);
             }
             break;
         }

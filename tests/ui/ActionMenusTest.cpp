@@ -115,7 +115,8 @@ TEST_F(ActionMenusTest, EachActionOpensItsWindowsAndSelectPlayerClosesThem)
         const char* helpTopic = nullptr;
     };
     const Row rows[] = {
-        {1, "PlayerDead", {}},
+        // The death window stands over the stack.
+        {1, nullptr, {"PlayerDead"}},
         {5, "NpcMenu", {"NpcChat"}},
         {6, "NpcUnavailableMenu", {"NpcChat"}},
         {7, "NpcSharedAdventureMenu", {"NpcChat"}},
@@ -190,12 +191,12 @@ TEST_F(ActionMenusTest, AResurrectionThatWaitsTakesTheDeathWindowAway)
 {
     smith();
     player->openNpcMenu(1, nullptr);
-    ASSERT_TRUE(stacked("PlayerDead"));
+    ASSERT_TRUE(shown("PlayerDead"));
     // Another entity's wait leaves the window; the player's own takes it.
     ASSERT_TRUE(run("timer 15 3.0 7"));
-    EXPECT_TRUE(stacked("PlayerDead"));
+    EXPECT_TRUE(shown("PlayerDead"));
     ASSERT_TRUE(run("timer 0 3.0 6"));
-    EXPECT_TRUE(stacked("PlayerDead"));
+    EXPECT_TRUE(shown("PlayerDead"));
     ASSERT_TRUE(run("timer 0 3.0 7"));
     EXPECT_FALSE(shown("PlayerDead"));
 }

@@ -2,14 +2,14 @@
 // mouse and keys alone in the whole program, windowed under Xvfb on the
 // shipped data: the tutor in the first view where the first help topic
 // says he waits, a quest given up from the journal, the next target, the
-// recruits one by one, the party's rows (a member picked, one sent home), a
-// covenant's life stone picked on the relations screen, a quest skipped
-// from a giver's offer, the quest marks over the givers, war asked before it
-// is declared, and the way on once the covenant has fallen; and a new mage's
-// first fight: the help topics' row, the mini-map's hover box over a paused
-// game, a giver clicked where it is drawn while the player walks, its
-// targets chosen by mouse and keys and a spell cast from the hot bar at
-// melee range.
+// recruits one by one, the party's rows (a member picked, one sent home
+// once asked), a covenant's life stone picked on the relations screen, a
+// quest skipped from a giver's offer, the quest marks over the givers, war
+// asked before it is declared, and the way on once the covenant has fallen;
+// and a new mage's first fight: the help topics' row (a "?" seen and taken
+// while it blinks off), the mini-map's hover box over a paused game, a
+// giver clicked where it is drawn while the player walks, its targets
+// chosen by mouse and keys and a spell cast from the hot bar at melee range.
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "client/mirrors/EntityClient.h"
@@ -382,7 +382,22 @@ TEST(PlayerControlsXvfbTest, QuestsTargetsRecruitsPartyAndLifeStoneByMouseAndKey
         EXPECT_EQ(targetNumber(), member1);
         s.clickWidget("Status::Party0");
         EXPECT_EQ(targetNumber(), member0);
-        s.clickWidget("Status::Party0Home");
+        // The rows lie over the game: "Send home" asks first, naming the
+        // member. Kept, it stays (a second ask then sends the first place's
+        // member, the other one, were it gone).
+        for (const char* answer : {"PartySendHomeAsk::No", "PartySendHomeAsk::Yes0"}) {
+            SCOPED_TRACE(answer);
+            s.clickWidget("Status::Party0Home");
+            ASSERT_TRUE(menuActive("PartySendHomeAsk")) << "sent home without asking";
+            UIWidget* named = widget("PartySendHomeAsk::Name0");
+            ASSERT_NE(named, nullptr);
+            named->prepareDraw();
+            std::string name;
+            GameClient::get().getEntity(member0)->getDisplayName(name, true, false);
+            EXPECT_NE(named->getTextValue().find(name), std::string::npos) << named->getTextValue();
+            s.clickWidget(answer);
+            EXPECT_FALSE(menuActive("PartySendHomeAsk"));
+        }
         ASSERT_TRUE(window.frameUntil([&] { return server->getFollowers().size() == 1; }))
             << window.logTail();
         EXPECT_EQ(server->getFollowers()[0]->getEntityNumber(), member1) << "the wrong member left";
@@ -844,12 +859,47 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
         }
         ASSERT_GE(row.size(), 7u);
         ASSERT_FALSE(player->hasDestination());
-        // A press on each "?" (at the middle of its place) opens that topic.
+        // Blinking off, a "?" is still drawn (dimmed): the player sees where
+        // to press. Its pixels differ from the ground drawn without it.
+        {
+            const UIWidget& mark = *row.front()->getWidgets().front();
+            const Vec2 at = mark.getScreenPosition(), size = mark.getSize();
+            window.moveTo(600, 460);
+            ASSERT_TRUE(window.waitForLoads(100));
+            Picture off;
+            bool stayedOff = false;
+            for (int tries = 0; tries < 10 && !stayedOff; ++tries) {
+                ASSERT_TRUE(window.frameUntil([&] { return !ui.isBlinkOn(0.5f); }));
+                off = window.shot();
+                stayedOff = !ui.isBlinkOn(0.5f);
+            }
+            ASSERT_TRUE(stayedOff) << "no shot within a blink's off half";
+            UIMenu* first = ui.findMenu(row.front()->getName());
+            ui.hideMenu(first);
+            const Picture ground = window.shot();
+            ui.showMenu(first);
+            ASSERT_TRUE(first->isActive());
+            int differ = 0;
+            for (float y = at.y + 1.0f; y < at.y + size.y - 1.0f; y += 0.5f) {
+                for (float x = at.x + 1.0f; x < at.x + size.x - 1.0f; x += 0.5f) {
+                    const uint8_t* a = pixelAt(off, static_cast<int>(x), static_cast<int>(y));
+                    const uint8_t* b = pixelAt(ground, static_cast<int>(x), static_cast<int>(y));
+                    differ += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 40;
+                }
+            }
+            EXPECT_GT(differ, 100) << "the \"?\" vanishes while it blinks off";
+        }
+        // A press on each "?" (at the middle of its place) opens that topic,
+        // the first while it blinks off, the second while it blinks on.
         for (const UIMenu* menu : row) {
             const std::string topic = menu->getName().substr(0, menu->getName().size() - 6);
             const UIWidget& mark = *menu->getWidgets().front();
             const Vec2 at = mark.getScreenPosition();
             SCOPED_TRACE(topic);
+            if (menu == row[0] || menu == row[1]) {
+                const bool on = menu == row[1];
+                ASSERT_TRUE(window.frameUntil([&] { return ui.isBlinkOn(0.5f) == on; }));
+            }
             window.click(static_cast<int>(at.x + mark.getSize().x / 2),
                          static_cast<int>(at.y + mark.getSize().y / 2));
             EXPECT_TRUE(menuActive("helpTopic"));
@@ -884,7 +934,7 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
 
     // ---- Paused by the game menu, the mouse on the mini-map's mark of the
     // widest hover text: its box is drawn below the mark, and "Paused" at
-    // the top centre stays in sight.
+    // the top centre stays in sight. No mark's text offers a click.
     {
         window.key(SDL_SCANCODE_ESCAPE);
         ASSERT_TRUE(window.frameUntil([] { return menuActive("PauseMenu") && Client::get().isPaused(); }));
@@ -907,6 +957,21 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
             }
         }
         ASSERT_GT(widest, 200.0f) << "no mark on the mini-map with a wide hover text";
+        // The map takes a press on a mark: no mark's text offers a click,
+        // a person's neither.
+        bool person = false;
+        for (const MapLabel& label : map.getLabels()) {
+            EXPECT_EQ(label.text.find(" click"), std::string::npos) << label.text;
+            for (int n = 0; n < GameClient::kEntityCount && !person; ++n) {
+                const EntityClient* e = GameClient::get().getEntity(n);
+                std::string name;
+                if (e && e->isNpc() && e->isShownOnMap(false)) {
+                    e->getDisplayName(name, true, true);
+                    person = !name.empty() && label.text.find(name) != std::string::npos;
+                }
+            }
+        }
+        EXPECT_TRUE(person) << "no person's mark on the mini-map";
         window.moveTo(600, 460);
         const Picture bare = window.stillShot();
         const auto banner = whiteStrokes(bare, 250, 30, 390, 62);
@@ -914,6 +979,7 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
         window.moveTo(static_cast<int>(mark.x), static_cast<int>(mark.y));
         UITooltip tip;
         ASSERT_TRUE(ui.getTooltip(tip) && tip.below) << "no mini-map hover text at its mark";
+        EXPECT_EQ(tip.text.find(" click"), std::string::npos) << tip.text;
         const Picture hovered = window.stillShot();
         const auto over = whiteStrokes(hovered, 250, 30, 390, 62);
         const size_t kept =

@@ -731,7 +731,8 @@ TEST_F(ShippedLayout, HelpTopicsNameTheKeysTheySpeakOf)
 // window size scales alike): no fixed label runs out of its widget, a
 // centred one (a button's or a tab's) keeping a margin from the edges; no
 // two buttons of one menu meet, unless each is shown under conditions of
-// its own (two states of one button); and a button on the panel of a window
+// its own, or reads them from a user variable of its own (two states of one
+// button); and a button on the panel of a window
 // of play lies inside the panel's frame (its image's rim, stretched with it).
 TEST_F(ShippedLayout, LabelsFitTheirWidgetsAndButtonsStandApart)
 {
@@ -820,8 +821,10 @@ TEST_F(ShippedLayout, LabelsFitTheirWidgetsAndButtonsStandApart)
                 const UIWidget *a = pressable[i], *b = pressable[j];
                 const bool conditional = (a->getShowCondition() || a->getHideCondition()) &&
                                          (b->getShowCondition() || b->getHideCondition());
+                // One condition read from two user variables is two states.
                 const bool sameConditions = a->getShowCondition() == b->getShowCondition() &&
-                                            a->getHideCondition() == b->getHideCondition();
+                                            a->getHideCondition() == b->getHideCondition() &&
+                                            a->getUserVar().get() == b->getUserVar().get();
                 const Box boxA = boxAt(a->getScreenPosition(), a->getSize());
                 const Box boxB = boxAt(b->getScreenPosition(), b->getSize());
                 // Edge to edge counts: two buttons that touch draw as one bar.

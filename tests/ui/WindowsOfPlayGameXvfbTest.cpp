@@ -56,6 +56,7 @@
 #include <cctype>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <tuple>
 #include <vector>
 
@@ -202,6 +203,64 @@ Picture shotWithoutNotices(WindowedGame& window)
         return !noticeShown();
     })) << "a notice stays over the windows";
     return shot;
+}
+
+// A centred notice of the kind given whose words (its line breaks taken as
+// blanks) are `said`, as drawn: its box lies on the screen, every line of it
+// shows words, and nothing of it lies over the open windows' panels. The
+// notice is then taken away by an empty one of its kind.
+void expectNoticeClear(WindowedGame& window, const std::string& said, int kind,
+                       std::initializer_list<const char*> windows)
+{
+    SCOPED_TRACE(said);
+    GraphicsSystem& graphics = GraphicsSystem::get();
+    TextEvent notice;
+    ASSERT_TRUE(window.frameUntil([&] {
+        for (const TextEvent& e : graphics.getTextEvents().events()) {
+            std::string words = e.text;
+            std::replace(words.begin(), words.end(), '\n', ' ');
+            if (e.kind == kind && words == said) {
+                notice = e;
+                return true;
+            }
+        }
+        return false;
+    })) << "no notice";
+    const Vec2 size = graphics.layoutText(notice.text, graphics.getFontHandle(1));
+    const float box[4] = {notice.x, notice.y, notice.x + size.x, notice.y + size.y};
+    EXPECT_TRUE(box[0] >= 0.0f && box[2] <= 640.0f && box[1] >= 0.0f && box[3] <= 480.0f)
+        << "the notice runs off the screen: " << box[0] << ", " << box[1] << " to " << box[2] << ", "
+        << box[3];
+    window.moveTo(2, 2);
+    const Picture shown = window.stillShot();
+    graphics.addTextEvent("", notice.x, notice.y, 5.0f, kind, 0, 0);
+    const Picture bare = window.stillShot();
+    auto changed = [&](float x0, float y0, float x1, float y1) {
+        int n = 0;
+        for (float y = std::max(y0, 0.0f); y < std::min(y1, 480.0f); y += 0.5f) {
+            for (float x = std::max(x0, 0.0f); x < std::min(x1, 640.0f); x += 0.5f) {
+                const uint8_t* a = pixelAt(shown, static_cast<int>(x), static_cast<int>(y));
+                const uint8_t* b = pixelAt(bare, static_cast<int>(x), static_cast<int>(y));
+                n += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+            }
+        }
+        return n;
+    };
+    const int lines = static_cast<int>(std::count(notice.text.begin(), notice.text.end(), '\n')) + 1;
+    const float row = size.y / static_cast<float>(lines);
+    for (int line = 0; line < lines; ++line) {
+        EXPECT_GT(changed(box[0], box[1] + row * static_cast<float>(line), box[2],
+                          box[1] + row * static_cast<float>(line + 1)),
+                  10)
+            << "no words drawn in line " << line << " of " << lines;
+    }
+    for (const char* name : windows) {
+        const UIMenu* open = UISystem::get().findMenu(name);
+        ASSERT_TRUE(open && open->isActive()) << name;
+        const Vec2 at = open->getPosition(), extent = open->getSize();
+        EXPECT_EQ(changed(at.x, at.y, at.x + extent.x, at.y + extent.y), 0)
+            << name << ": the notice at " << box[0] << ", " << box[1] << " lies over it";
+    }
 }
 
 // The relative luminance of a pixel.
@@ -880,9 +939,20 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         window.click(static_cast<int>(at.x + 16), static_cast<int>(at.y + 16), SDL_BUTTON_RIGHT);
         ASSERT_TRUE(window.frameUntil([&] { return server->getItem(1, kMainHand) != nullptr; }))
             << "the weapon was not put on";
+        // The lesson done is told beside the open inventory and bag, not
+        // over their labels; so is a notice wider than the window, its
+        // words in lines that fit.
+        const std::string unsaved = "The game could not be saved (Chars/global.sav: Permission denied). The "
+                                    "last save is kept. Quit again to leave without saving.";
+        expectNoticeClear(window, "Quest completed", TextEventList::kQuestKind, {"Inventory", "bag0"});
+        GameClient::get().showErrorMessage(unsaved, true);
+        expectNoticeClear(window, unsaved, 8, {"Inventory", "bag0"});
         window.key(SDL_SCANCODE_I);
         EXPECT_FALSE(menuActive("Inventory"));
         EXPECT_FALSE(menuActive("bag0"));
+        // With no window open it stands whole on the screen.
+        GameClient::get().showErrorMessage(unsaved, true);
+        expectNoticeClear(window, unsaved, 8, {});
 
         ASSERT_TRUE(window.frameUntil([&] { return server->isQuestComplete(lesson); }));
         ASSERT_TRUE(s.talkTo(tutor, "SolveQuest")) << window.logTail();
@@ -930,14 +1000,42 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         ASSERT_TRUE(window.frameUntil([] { return !menuActive("GetQuest") && !menuActive("NpcChat"); }));
     }
 
-    // Death: the server's damage path kills the player; the window's button
-    // brings it back at the life stone with its share of health.
+    // Death: the server's damage path kills the player with the inventory
+    // and a bag open; the death window is seen at once, its words over
+    // them, and its button brings the player back at the life stone with
+    // its share of health.
     {
         Covenant* covenant = server->getCovenant();
         ASSERT_NE(covenant, nullptr);
+        window.key(SDL_SCANCODE_I);
+        ASSERT_TRUE(menuActive("Inventory"));
+        s.clickWidget("Inventory::Bag0", SDL_BUTTON_RIGHT);
+        ASSERT_TRUE(window.frameUntil([] { return menuActive("bag0"); }));
         server->takeDamage(server->getHealth() + 1000, nullptr);
         ASSERT_TRUE(server->isDead());
         ASSERT_TRUE(window.frameUntil([] { return menuActive("PlayerDead"); }, 1200)) << window.logTail();
+        // Its title in its red over the inventory, also when the inventory's
+        // key is pressed again after the death.
+        auto deathWindowSeen = [&](const char* when) {
+            SCOPED_TRACE(when);
+            ASSERT_TRUE(window.waitForLoads(100));
+            window.moveTo(600, 300);
+            const Picture dead = shotWithoutNotices(window);
+            UIWidget* title = ui.findWidget("PlayerDead::Title");
+            ASSERT_NE(title, nullptr);
+            const DrawnLabel drawn = drawnLabel(dead, *title);
+            ASSERT_NE(drawn.stroke, nullptr);
+            EXPECT_TRUE(drawn.words.readable()) << "the death window's title is not drawn";
+            EXPECT_GT(int(drawn.stroke[0]), drawn.stroke[1] + 60)
+                << "the death window's title is not drawn in its red: " << int(drawn.stroke[0]) << ","
+                << int(drawn.stroke[1]) << "," << int(drawn.stroke[2]);
+        };
+        deathWindowSeen("killed with the inventory open");
+        window.key(SDL_SCANCODE_I);
+        ASSERT_FALSE(menuActive("Inventory"));
+        window.key(SDL_SCANCODE_I);
+        ASSERT_TRUE(menuActive("Inventory"));
+        deathWindowSeen("the inventory opened after the death");
         s.clickWidget("PlayerDead::Resurrect");
         ASSERT_TRUE(window.frameUntil([&] { return server->isAlive(); }, 1200)) << window.logTail();
         // Read in the frame of the resurrection; the once-a-second
@@ -951,6 +1049,10 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         ASSERT_TRUE(window.frameUntil([] { return !menuActive("PlayerDead"); }, 1200)) << window.logTail();
         ASSERT_NE(covenant->getLifestone(), nullptr);
         EXPECT_LT(distance(server->getPosition(), covenant->getLifestone()->getPosition()), 200.0f);
+        if (menuActive("Inventory")) {
+            window.key(SDL_SCANCODE_I);
+        }
+        ASSERT_TRUE(window.frameUntil([] { return !menuActive("Inventory") && !menuActive("bag0"); }));
     }
 
     // The statistics over the character sheet hide it.

@@ -10,6 +10,13 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+
+// A blinking button's image in the blink's off half, as a share of its alpha.
+constexpr float kBlinkDimmed = 0.35f;
+
+} // namespace
+
 UIDrawing* UIWidget::shownDrawing() const
 {
     UISystem* ui = UISystem::instance();
@@ -96,8 +103,15 @@ void UIWidget::draw()
     if (!drawing) {
         return;
     }
+    // A blinking text goes out in the off half; a button the player presses
+    // only dims there, so it never vanishes from under the mouse: a press
+    // aimed at a help topic's vanished "?" missed it and walked the player.
+    float alpha = m_alpha;
     if (m_blinkCondition != 0 && checkCondition(m_blinkCondition) && !ui->isBlinkOn(0.5f)) {
-        return;
+        if (!m_canClick || !m_text.empty()) {
+            return;
+        }
+        alpha *= kBlinkDimmed;
     }
     Vec2 at = getScreenPosition();
     if (!m_text.empty()) {
@@ -124,7 +138,7 @@ void UIWidget::draw()
     if (m_hoverImage.isValid() && ui->getHoveredWidget() == this) {
         drawing->drawImage(m_hoverImage, at.x, at.y, x1, y1, 1.0f, white, false, false);
     } else {
-        drawing->drawImage(m_image, at.x, at.y, x1, y1, m_alpha, white, m_tiled, m_tiledToFit);
+        drawing->drawImage(m_image, at.x, at.y, x1, y1, alpha, white, m_tiled, m_tiledToFit);
     }
     if (showsOverlay()) {
         if (const ResourceHandle* overlay = drawing->standardImage(1)) {

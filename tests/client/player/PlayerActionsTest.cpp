@@ -522,7 +522,7 @@ TEST_F(PlayerActionsTest, CommandTranscript)
     ASSERT_TRUE(run("timer 30 3.0 7"));
     EXPECT_TRUE(ui.menus.empty());
     ASSERT_TRUE(run("timer 0 3.0 7"));
-    EXPECT_EQ(ui.menus, (std::vector<std::string>{"remove PlayerDead"}));
+    EXPECT_EQ(ui.menus, (std::vector<std::string>{"hide PlayerDead"}));
 }
 
 TEST_F(PlayerActionsTest, AvailableQuestsSkipHeldAndMissingOnes)
