@@ -416,7 +416,7 @@ TEST(DataCheck, WhatTheProgramBuildsAndTheDataLeavesUnusedIsNamed)
     // longer name names its monster for no world: the spider class drawn
     // nowhere, only the lost seal's quest names giant spiders, whose brood
     // keeper follows; and the knight's quest gone, Sir Odran and his story
-    // come with nothing.
+    // come with nothing but the chance of a unique monster quest.
     struct Copy {
         const char* what;
         std::vector<Edit> edits;
@@ -450,7 +450,8 @@ TEST(DataCheck, WhatTheProgramBuildsAndTheDataLeavesUnusedIsNamed)
          {"Database/monsters.dbl:" + shippedLine("Database/monsters.dbl", "BossKnightType {") +
           ": monster \"BossKnightType\"" + unused +
           "\"Sir Odran\" comes by no area's draw, no quest a world sets up and no monster a world brings "
-          "along; nobody reads its story \"Text/storySirOdran.txt\""}},
+          "along (a unique monster quest's random draw aside); its story \"Text/storySirOdran.txt\" is read "
+          "only then"}},
     };
     for (const Copy& c : copies) {
         SCOPED_TRACE(c.what);

@@ -1058,7 +1058,9 @@ void DataCheck::checkUnused(const std::string& sourceRoot, const std::vector<std
     }
 
     // A monster's story is read once a world brings the monster; one no
-    // world brings is named by the monster, the story's file not again.
+    // world brings is named by the monster, the story's file not again. The
+    // quests that draw among every unique and legend type of their levels
+    // are not followed: they would bring every such type.
     std::vector<std::pair<const DatabaseEntry*, std::string>> untold;
     for (const auto& [entry, tale] : monsterTales) {
         if (seen.count(entry) || reachedClasses.count(lower(entry->getName()))) {
@@ -1078,8 +1080,8 @@ void DataCheck::checkUnused(const std::string& sourceRoot, const std::vector<std
                           entry->getName(),
                           (shown.empty() ? std::string("it") : "\"" + shown + "\"") +
                               " comes by no area's draw, no quest a world sets up and no monster a world "
-                              "brings along; nobody reads its story \"" +
-                              m_database.getString(entry, "TextFile") + "\""});
+                              "brings along (a unique monster quest's random draw aside); its story \"" +
+                              m_database.getString(entry, "TextFile") + "\" is read only then"});
     }
 
     // Behaviour types: listed by a stack that a monster class a world can
