@@ -70,7 +70,7 @@ private:
     mutable int m_trainingFor = 0;
     std::map<int, int> m_barredTraining; // level: until which frame it is not trained on
 
-    static constexpr float kSamePlace = 800.0f;
+    static constexpr float kSamePlace = 1024.0f; // a quarter of a level across
     static constexpr int kShunFrames = 30 * kFramesPerMinute;
     static constexpr int kOutgrowLevels = 2;
     struct Death {
