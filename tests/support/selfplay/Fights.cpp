@@ -132,22 +132,8 @@ bool Fights::drinkPotion()
 {
     const int most = player()->getStat(toIndex(CharacterStat::MaxHealth));
     if (m_bot.push.pushing() || frame() < m_nextDrinkAt || most <= 0 ||
-        player()->getHealth() * 100 >= most * kDrinkBelow) {
+        player()->getHealth() * 100 >= most * 40) {
         return false;
-    }
-    // Against a pack its health goes in a few blows: it drinks sooner there.
-    if (player()->getHealth() * 100 >= most * kDrinkAlone) {
-        int foes = 0;
-        for (int i = 0; i < Game::kMaxEntities && foes < kPack; ++i) {
-            Entity* e = Game::get().getEntity(i);
-            foes += e && isFoe(e) && e->getPosition().zone == player()->getPosition().zone &&
-                            distance(e->getPosition(), player()->getPosition()) < kPackReach
-                        ? 1
-                        : 0;
-        }
-        if (foes < kPack) {
-            return false;
-        }
     }
     const std::vector<std::pair<int, int>> potions = m_ctx.carriedPotions();
     if (potions.empty()) {

@@ -96,12 +96,6 @@ private:
     // Raided at home, it fights only foes this near its stone: within the
     // reach in which a raid counts it by the stone.
     static constexpr float kRaidLeash = 600.0f;
-    // It drinks a potion below this share of its health (in percent), or
-    // below the larger one with a pack of foes about it.
-    static constexpr int kDrinkAlone = 40;
-    static constexpr int kDrinkBelow = 60;
-    static constexpr int kPack = 3;
-    static constexpr float kPackReach = 400.0f;
 
     // A fight judged by the frames spent on its foe since its health last
     // fell; one not looked at for a minute starts afresh.
