@@ -331,8 +331,8 @@ TEST(DataCheck, WhatTheProgramBuildsAndTheDataLeavesUnusedIsNamed)
     for (const Edit& e : edits) {
         replaceIn(copy.path() / e.file, e.from, e.to);
     }
-    auto lineOf = [&](const char* file, const std::string& header) {
-        std::ifstream in(copy.path() / file);
+    auto lineIn = [](const std::filesystem::path& root, const char* file, const std::string& header) {
+        std::ifstream in(root / file);
         std::string line;
         for (int number = 1; std::getline(in, line); ++number) {
             if (line == header) {
@@ -340,6 +340,13 @@ TEST(DataCheck, WhatTheProgramBuildsAndTheDataLeavesUnusedIsNamed)
             }
         }
         return 0;
+    };
+    auto lineOf = [&](const char* file, const std::string& header) {
+        return lineIn(copy.path(), file, header);
+    };
+    // The shipped data's own lines, for the copies below.
+    auto shippedLine = [&](const char* file, const std::string& header) {
+        return std::to_string(lineIn(gameDataPath(), file, header));
     };
     const int book = lineOf("Database/items.dbl", "FoundersChronicle {");
     const int keeper = lineOf("Database/monsters.dbl", "SpiderBroodKeeper {");
@@ -352,8 +359,8 @@ TEST(DataCheck, WhatTheProgramBuildsAndTheDataLeavesUnusedIsNamed)
         "Models/Objects/torch.mdl: animation \"idle\": event \"loopSound\" names no file "
         "\"Sounds/Objects/torchFlam.wav\"",
         "Database/monsters.dbl:" + std::to_string(keeper) + ": spawner \"SpiderBroodKeeper\"" + unused +
-            "no area draws a monster of its class, and no type drawn, named or brought along by another "
-            "brings one",
+            "no area draws a monster of its class, and no type drawn, named (by a quest a world sets up or "
+            "another entry) or brought along by another brings one",
         "data: behaviour type \"DestroyCorpse\"" + unused +
             "no behaviour stack of a monster class a world can bring lists it",
         "data: animation event \"startBeam\"" + unused + "no model under \"Models/\" fires it",
@@ -402,24 +409,59 @@ TEST(DataCheck, WhatTheProgramBuildsAndTheDataLeavesUnusedIsNamed)
     expected.push_back("README.md: \"What does not work yet\" names \"castGlow.eff\", which the data uses");
     EXPECT_EQ(problems, expected) << joined(problems);
 
+    // Copies that bring a monster no more, each with what is then named.
     // The brood keeper still follows the giant spider, but with no spawn
     // weight it never comes; the first lesson, which the rules no longer
-    // name, takes the chronicle and its story along.
-    TempDir weightless;
-    std::filesystem::copy(gameDataPath(), weightless.path(), std::filesystem::copy_options::recursive);
-    replaceIn(weightless.path() / "Database/monsters.dbl", "    SpawnWeight 0.5\n", "    SpawnWeight 0\n");
-    replaceIn(weightless.path() / "Database/gamesystem.dbl",
-              "    QuestTutorialEquipWeapon TutorialEquipWeapon\n", "");
-    problems = DataCheck::run(weightless.path().string(), generatedDataPath(), GLOAM_SOURCE_DIR);
-    ASSERT_EQ(problems.size(), 2u) << joined(problems);
-    EXPECT_EQ(problems[0].substr(problems[0].find(": spawner")),
-              expected[1].substr(expected[1].find(": spawner")));
-    EXPECT_EQ(problems[1], "Database/quests.dbl:" +
-                               std::to_string(lineOf("Database/quests.dbl", "TutorialEquipWeapon {")) +
-                               ": item reward \"FoundersChronicle\"" + unused +
-                               "only quest \"TutorialEquipWeapon\" gives it, and no world sets that up: no "
-                               "\"Quest<Type>\" of \"GameSystem\" names the quest; nobody reads its story "
-                               "\"Text/foundersChronicle.txt\"");
+    // name, takes the chronicle and its story along. A quest the rules no
+    // longer name names its monster for no world: the spider class drawn
+    // nowhere, only the lost seal's quest names giant spiders, whose brood
+    // keeper follows; and the knight's quest gone, Sir Odran and his story
+    // come with nothing but the chance of a unique monster quest.
+    struct Copy {
+        const char* what;
+        std::vector<Edit> edits;
+        std::vector<std::string> named; // each problem from ": " on, the entry's line before it
+    };
+    const std::string keeperLine =
+        "Database/monsters.dbl:" + shippedLine("Database/monsters.dbl", "SpiderBroodKeeper {");
+    const std::string noBrood =
+        unused + "no area draws a monster of its class, and no type drawn, named (by a quest a "
+                 "world sets up or another entry) or brought along by another brings one";
+    const Copy copies[] = {
+        {"no spawn weight, no first lesson",
+         {{"Database/monsters.dbl", "    SpawnWeight 0.5\n", "    SpawnWeight 0\n"},
+          {"Database/gamesystem.dbl", "    QuestTutorialEquipWeapon TutorialEquipWeapon\n", ""}},
+         {keeperLine + ": spawner \"SpiderBroodKeeper\"" + noBrood,
+          "Database/quests.dbl:" + shippedLine("Database/quests.dbl", "TutorialEquipWeapon {") +
+              ": item reward \"FoundersChronicle\"" + unused +
+              "only quest \"TutorialEquipWeapon\" gives it, and no world sets that up: no \"Quest<Type>\" of "
+              "\"GameSystem\" names the quest; nobody reads its story \"Text/foundersChronicle.txt\""}},
+        {"no spider drawn, no seal's quest",
+         {{"Database/monsters.dbl", "    SelectionWeight 2.0\n    SpawnWeight 5.0\n",
+           "    SelectionWeight 0\n    SpawnWeight 5.0\n"},
+          {"Database/gamesystem.dbl", "    QuestStoryCiglioFindItem StoryCiglioFindItem\n", ""}},
+         {"Database/monsters.dbl:" + shippedLine("Database/monsters.dbl", "SpiderMatriarch {") +
+              ": spawner \"SpiderMatriarch\"" + noBrood,
+          keeperLine + ": spawner \"SpiderBroodKeeper\"" + noBrood,
+          "data: behaviour type \"Spawner\"" + unused +
+              "no behaviour stack of a monster class a world can bring lists it"}},
+        {"no knight's quest",
+         {{"Database/gamesystem.dbl", "    QuestBossKnight BossKnight\n", ""}},
+         {"Database/monsters.dbl:" + shippedLine("Database/monsters.dbl", "BossKnightType {") +
+          ": monster \"BossKnightType\"" + unused +
+          "\"Sir Odran\" comes by no area's draw, no quest a world sets up and no monster a world brings "
+          "along (a unique monster quest's random draw aside); its story \"Text/storySirOdran.txt\" is read "
+          "only then"}},
+    };
+    for (const Copy& c : copies) {
+        SCOPED_TRACE(c.what);
+        TempDir changed;
+        std::filesystem::copy(gameDataPath(), changed.path(), std::filesystem::copy_options::recursive);
+        for (const Edit& e : c.edits) {
+            replaceIn(changed.path() / e.file, e.from, e.to);
+        }
+        EXPECT_EQ(DataCheck::run(changed.path().string(), generatedDataPath(), GLOAM_SOURCE_DIR), c.named);
+    }
 }
 
 // The program checks the data as the tests do, the program's own

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 
 namespace {
 
@@ -867,26 +868,33 @@ void DataCheck::checkUnused(const std::string& sourceRoot, const std::vector<std
     // loads only the quests the "GameSystem" names by "Quest<Type>", sets one
     // up only while the town has someone of its "NeedNpcType", and a reward
     // fetched in town ("ReturnForReward") needs someone of "ReturnNpcType".
-    std::unordered_set<std::string> loadedQuests; // lower case
+    std::unordered_map<std::string, std::vector<std::string>> loadedQuests; // lower case: its types
     if (const DatabaseEntry* system = m_database.findEntry("GameSystem")) {
         for (const std::string& type : getGameEnumTable(GameEnum::QuestType).names) {
             const std::string name = m_database.getString(system, "Quest" + type);
             if (!name.empty()) {
-                loadedQuests.insert(lower(name));
+                loadedQuests[lower(name)].push_back(type);
             }
         }
     }
-    auto whyNoReward = [&](const DatabaseEntry* quest) -> std::string {
+    auto missing = [&](const std::string& npc) {
+        return !npc.empty() && !equalsNoCase(npc, "None") && !equalsNoCase(npc, "OneShot") &&
+               !townTypes.count(lower(npc));
+    };
+    // Why no world sets a quest up, or empty when one can.
+    auto whyNotSetUp = [&](const DatabaseEntry* quest) -> std::string {
         if (!loadedQuests.count(lower(quest->getName()))) {
             return "no \"Quest<Type>\" of \"GameSystem\" names the quest";
         }
-        auto missing = [&](const std::string& npc) {
-            return !npc.empty() && !equalsNoCase(npc, "None") && !equalsNoCase(npc, "OneShot") &&
-                   !townTypes.count(lower(npc));
-        };
         const std::string need = m_database.getString(quest, "NeedNpcType");
         if (missing(need)) {
             return "it needs an \"NpcType\" " + need + " in town, which nobody is";
+        }
+        return {};
+    };
+    auto whyNoReward = [&](const DatabaseEntry* quest) -> std::string {
+        if (std::string why = whyNotSetUp(quest); !why.empty()) {
+            return why;
         }
         const std::string back = m_database.getString(quest, "ReturnNpcType");
         if (m_database.getInt(quest, "ReturnForReward") != 0 && missing(back)) {
@@ -947,10 +955,10 @@ void DataCheck::checkUnused(const std::string& sourceRoot, const std::vector<std
     // The monster classes a world can bring: those of the monster types an
     // area draws ("MonsterSpawn" with a "SelectionWeight" above 0; no unique
     // or legend version) and spawns (a "SpawnWeight" above 0), or another
-    // entry names (a quest, an area's spawn,
-    // a skill, the rules), and of every type these bring with them: its
-    // companion, successor, members, unique and legend versions, and what its
-    // class's spawner brings forth; and the town's people.
+    // entry names (a quest a world can set up, an area's spawn, a skill, the
+    // rules), and of every type these bring with them: its companion,
+    // successor, members, unique and legend versions, and what its class's
+    // spawner brings forth; and the town's people.
     auto isType = [](const DatabaseEntry* entry, DatabaseEntryType type) {
         return entry && entry->getTypeInherited() == static_cast<int>(type);
     };
@@ -992,7 +1000,28 @@ void DataCheck::checkUnused(const std::string& sourceRoot, const std::vector<std
             isType(entry, DatabaseEntryType::BehaviorData)) {
             continue;
         }
-        if (!isType(entry, DatabaseEntryType::MonsterType)) {
+        if (isType(entry, DatabaseEntryType::Quest)) {
+            // A quest names its monsters only once a world can set it up:
+            // its own keys, and those it takes from its templates.
+            if (entry->isBaseOnly() || !whyNotSetUp(entry).empty()) {
+                continue;
+            }
+            std::unordered_set<std::string> nearer; // keys an entry nearer the quest gave
+            int depth = 0;
+            for (const DatabaseEntry* from = entry; from && depth < 64; from = from->getBase(), ++depth) {
+                std::unordered_set<std::string> own;
+                for (const DatabaseField& field : from->getFields()) {
+                    if (nearer.count(lower(field.key))) {
+                        continue;
+                    }
+                    own.insert(lower(field.key));
+                    for (std::string_view item : field.items) {
+                        reach(std::string(item), false);
+                    }
+                }
+                nearer.insert(own.begin(), own.end());
+            }
+        } else if (!isType(entry, DatabaseEntryType::MonsterType)) {
             for (const DatabaseField& field : entry->getFields()) {
                 for (std::string_view item : field.items) {
                     reach(std::string(item), false);
@@ -1028,11 +1057,31 @@ void DataCheck::checkUnused(const std::string& sourceRoot, const std::vector<std
         }
     }
 
+    // A monster's story is read once a world brings the monster; one no
+    // world brings is named by the monster, the story's file not again. The
+    // quests that draw among every unique and legend type of their levels
+    // are not followed: they would bring every such type.
+    std::vector<std::pair<const DatabaseEntry*, std::string>> untold;
     for (const auto& [entry, tale] : monsterTales) {
         if (seen.count(entry) || reachedClasses.count(lower(entry->getName()))) {
             told.insert(tale);
             holds[1] = true;
+        } else {
+            untold.emplace_back(entry, tale);
         }
+    }
+    std::unordered_set<std::string> untoldFiles; // lower case, told by no monster a world brings
+    for (const auto& [entry, tale] : untold) {
+        if (told.count(tale) || !untoldFiles.insert(tale).second) {
+            continue;
+        }
+        const std::string shown = m_database.getString(entry, "Name");
+        unused.push_back({describeWhere(entry->getFileName(), entry->getLine(), {}), "monster",
+                          entry->getName(),
+                          (shown.empty() ? std::string("it") : "\"" + shown + "\"") +
+                              " comes by no area's draw, no quest a world sets up and no monster a world "
+                              "brings along (a unique monster quest's random draw aside); its story \"" +
+                              m_database.getString(entry, "TextFile") + "\" is read only then"});
     }
 
     // Behaviour types: listed by a stack that a monster class a world can
@@ -1057,8 +1106,8 @@ void DataCheck::checkUnused(const std::string& sourceRoot, const std::vector<std
                     unused.push_back(
                         {describeWhere(entry->getFileName(), entry->getLine(), {}), "spawner",
                          entry->getName(),
-                         "no area draws a monster of its class, and no type drawn, named or brought "
-                         "along by another brings one"});
+                         "no area draws a monster of its class, and no type drawn, named (by a quest a "
+                         "world sets up or another entry) or brought along by another brings one"});
                 }
             }
         }
@@ -1163,7 +1212,7 @@ void DataCheck::checkUnused(const std::string& sourceRoot, const std::vector<std
         const std::string path = "Text/" + name;
         if (told.count(lower(path))) {
             used.push_back(path);
-        } else {
+        } else if (!untoldFiles.count(lower(path))) {
             unused.push_back({path + ": ", "story", path, "no \"TextFile\" names it"});
         }
     }

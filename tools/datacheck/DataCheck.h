@@ -93,8 +93,10 @@ public:
     // under "Effects/" that no model event, database field or string literal
     // of the sources names; an animation event the entity mirrors act on
     // that no model under "Models/" fires; and a story: a text under "Text/"
-    // that no "TextFile" names, a kind of story holder (a book, a monster,
-    // an area) none of whose entries has a "TextFile", and a book with a
+    // that no "TextFile" names, a monster with a story that no world brings
+    // (no area draws it, no quest a world can set up names it, no monster a
+    // world brings brings it along), a kind of story holder (a book, a
+    // monster, an area) none of whose entries has a "TextFile", and a book with a
     // story that nothing gives (it drops by no "SpawnChance", no quest's
     // "ItemReward" and no class's "StartingItem" names it); an item that
     // drops by no "SpawnChance" and only quests no world sets up give (one

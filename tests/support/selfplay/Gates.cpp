@@ -153,7 +153,8 @@ bool Gates::gateOut()
 int Gates::gateNearest(int goal) const
 {
     const LevelFlood flood = RoutePlanner::floodLevel(player()->getPosition());
-    const int walk = m_bot.planner.stepTowards(goal, flood).levels;
+    const std::set<int> shunned = m_bot.push.pushing() ? std::set<int>{} : m_bot.journey.shunnedLevels();
+    const int walk = m_bot.planner.stepTowards(goal, flood, -1, shunned).levels;
     const std::vector<GateRecord>& records = mirror()->levelGates.getRecords();
     int best = -1;
     int bestWay = walk < 0 ? std::numeric_limits<int>::max() : walk - 1;
@@ -165,7 +166,7 @@ int Gates::gateNearest(int goal) const
         LevelFlood far;
         far.zone = records[i].zone;
         far.edge = {0, 0, 0, 0};
-        const int way = m_bot.planner.stepTowards(goal, far).levels;
+        const int way = m_bot.planner.stepTowards(goal, far, -1, shunned).levels;
         if (way >= 0 && way < bestWay) {
             best = static_cast<int>(i);
             bestWay = way;

@@ -8,6 +8,7 @@
 #include "game/world/World.h"
 #include "support/selfplay/Bot.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace selfplay {
@@ -47,7 +48,7 @@ int Journey::journeyGoal() const
                 return giver->getPosition().zone;
             }
         } else if (quest->getTargetLevel() >= 0 && !m_bot.quests.setAside(quest->id) &&
-                   !m_bot.hunt.preyGone(*quest) &&
+                   !m_bot.hunt.preyGone(*quest) && !shuns(m_bot.hunt.preyLevel(*quest)) &&
                    (goal < 0 || Quests::targetMonsterLevel(*quest) < goalMonsters)) {
             goal = m_bot.hunt.preyLevel(*quest);
             goalMonsters = Quests::targetMonsterLevel(*quest);
@@ -109,14 +110,16 @@ int Journey::trainingLevel() const
     for (int level = 1; level < world.getLevelCount(); ++level) {
         const int monsters = world.getLevelMonsterLevel(level);
         const auto barred = m_barredTraining.find(level);
-        if (monsters > own + 1 || (barred != m_barredTraining.end() && barred->second > frame())) {
+        if (monsters > own + 1 || (barred != m_barredTraining.end() && barred->second > frame()) ||
+            shuns(level)) {
             continue;
         }
         const auto standing = foes.find(level);
         if ((standing == foes.end() || standing->second < kFewFoes) && unexploredBlocks(level) < kFewBlocks) {
             continue;
         }
-        const int way = level == flood.zone ? 0 : m_bot.planner.stepTowards(level, flood).levels;
+        const int way =
+            level == flood.zone ? 0 : m_bot.planner.stepTowards(level, flood, -1, shunnedLevels()).levels;
         if (way < 0) {
             continue;
         }
@@ -157,6 +160,56 @@ std::map<int, int> Journey::foesByLevel() const
         }
     }
     return foes;
+}
+
+void Journey::noteDeath(const ZonePosition& where)
+{
+    std::erase_if(m_deaths, [&](const Death& d) { return frame() - d.frame > kShunFrames; });
+    const bool again = std::any_of(m_deaths.begin(), m_deaths.end(), [&](const Death& d) {
+        return d.where.zone == where.zone && distance(d.where, where) < kSamePlace;
+    });
+    m_deaths.push_back({where, frame()});
+    if (again && where.zone > 0) {
+        m_shunned[where.zone] = {frame() + kShunFrames, ownLevel()};
+        m_trainingUntil = 0;
+        trace(formatString("keeps off level %d, where it died twice", where.zone).c_str());
+    }
+}
+
+bool Journey::shuns(int level) const
+{
+    const auto shunned = m_shunned.find(level);
+    return shunned != m_shunned.end() && shunned->second.until > frame() &&
+           ownLevel() < shunned->second.ownLevel + kOutgrowLevels;
+}
+
+std::set<int> Journey::shunnedLevels() const
+{
+    std::set<int> levels;
+    for (const auto& [level, shunned] : m_shunned) {
+        if (shuns(level)) {
+            levels.insert(level);
+        }
+    }
+    return levels;
+}
+
+bool Journey::keepOffWay(int goal)
+{
+    const int slot = m_pursued >= 0 ? player()->findQuestSlot(m_pursued) : -1;
+    Quest* pursued = slot >= 0 ? player()->getQuest(slot) : nullptr;
+    if (pursued && m_bot.hunt.preyLevel(*pursued) == goal && !m_bot.quests.setAside(m_pursued)) {
+        trace(formatString("sets quest %d aside: every way to level %d passes where it died twice", m_pursued,
+                           goal)
+                  .c_str());
+        m_bot.quests.putAside(m_pursued, frame() + kShunFrames);
+        return true;
+    }
+    if (goal == m_training) {
+        barTraining(goal);
+        return true;
+    }
+    return false;
 }
 
 void Journey::barTraining(int level)

@@ -5,6 +5,8 @@
 #include "support/selfplay/Part.h"
 
 #include <map>
+#include <set>
+#include <vector>
 
 namespace selfplay {
 
@@ -38,6 +40,19 @@ public:
     // The blocks of a level no player has neared yet.
     static int unexploredBlocks(int level);
 
+    // Died twice at one place (one level, the deaths near each other and
+    // within kShunFrames), the player keeps off that level for a while, as
+    // a user would: its ways go round it, its quests there wait, it takes
+    // none there and trains elsewhere; until kShunFrames have passed or it
+    // has gained kOutgrowLevels since. A death in its own town is no place's.
+    void noteDeath(const ZonePosition& where);
+    bool shuns(int level) const;
+    std::set<int> shunnedLevels() const;
+    // No way to the goal but through a level it shuns: the quest it pursues
+    // there waits, the level it would train on is barred. False for a goal
+    // of another kind (home, an errand), which it goes to all the same.
+    bool keepOffWay(int goal);
+
 private:
     // The living foes of each level.
     std::map<int, int> foesByLevel() const;
@@ -54,6 +69,20 @@ private:
     mutable int m_trainingUntil = 0;
     mutable int m_trainingFor = 0;
     std::map<int, int> m_barredTraining; // level: until which frame it is not trained on
+
+    static constexpr float kSamePlace = 1024.0f; // a quarter of a level across
+    static constexpr int kShunFrames = 30 * kFramesPerMinute;
+    static constexpr int kOutgrowLevels = 2;
+    struct Death {
+        ZonePosition where;
+        int frame = 0;
+    };
+    struct Shunned {
+        int until = 0;
+        int ownLevel = 0; // the player's level when it began
+    };
+    std::vector<Death> m_deaths;
+    std::map<int, Shunned> m_shunned; // level
 };
 
 } // namespace selfplay

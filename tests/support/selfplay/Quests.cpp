@@ -181,7 +181,8 @@ bool Quests::solveQuest()
 int Quests::questRank(int id) const
 {
     const Quest* quest = Game::get().getQuest(id);
-    if (!quest || !quest->isInUse() || player()->hasQuest(id)) {
+    // None on a level it keeps off after dying there twice.
+    if (!quest || !quest->isInUse() || player()->hasQuest(id) || m_bot.journey.shuns(quest->targetLevel)) {
         return 0;
     }
     switch (static_cast<QuestType>(quest->type)) {

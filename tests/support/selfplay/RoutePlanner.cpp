@@ -157,7 +157,8 @@ std::multimap<int, const Gate*> RoutePlanner::connectionGates()
     return gates;
 }
 
-LevelStep RoutePlanner::stepTowards(int goal, const LevelFlood& flood, int monsterCap) const
+LevelStep RoutePlanner::stepTowards(int goal, const LevelFlood& flood, int monsterCap,
+                                    const std::set<int>& avoid) const
 {
     World& world = World::get();
     const std::multimap<int, const Gate*> gates = connectionGates();
@@ -170,7 +171,7 @@ LevelStep RoutePlanner::stepTowards(int goal, const LevelFlood& flood, int monst
             return way;
         }
         auto reach = [&](int next, LevelStep step) {
-            if (next < 0 ||
+            if (next < 0 || (next != goal && avoid.contains(next)) ||
                 (monsterCap >= 0 && next != goal && world.getLevelMonsterLevel(next) > monsterCap)) {
                 return;
             }

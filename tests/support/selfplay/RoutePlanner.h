@@ -67,8 +67,10 @@ public:
     // monsters: two ways round a block of levels often tie, and the wrong
     // one sent a player through a nest of spiders it died in time after
     // time. Levels whose monsters are above the cap are not passed through
-    // (the goal itself may be one); -1 for no cap.
-    LevelStep stepTowards(int goal, const LevelFlood& flood, int monsterCap = -1) const;
+    // (the goal itself may be one); -1 for no cap. Nor are the levels to
+    // avoid (where the player died twice), but for the goal.
+    LevelStep stepTowards(int goal, const LevelFlood& flood, int monsterCap = -1,
+                          const std::set<int>& avoid = {}) const;
 
     // The sides of the flood's level that it cannot walk to, while a level
     // lies beyond them, are noted as closed.

@@ -70,6 +70,7 @@ void Tally::count(Figures& figures)
         const Covenant* own = player()->getCovenant();
         if (!own || player()->getPosition().zone != own->housePosition.zone) {
             m_bot.quests.noteDeathOnTheWay(m_bot.journey.pursued());
+            m_bot.journey.noteDeath(player()->getPosition());
         }
         if (std::getenv("GLOAM_SELFPLAY_TRACE")) {
             traceDeath();

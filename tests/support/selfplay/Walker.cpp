@@ -88,10 +88,19 @@ void Walker::wander()
         const LevelFlood flood = RoutePlanner::floodLevel(here);
         m_bot.planner.noteClosedSides(flood);
         // Around levels too strong for it, when there is a way; not
-        // when it pushes its luck.
+        // when it pushes its luck. Around the levels where it died twice
+        // too: without a way round, what it went there for waits.
+        const std::set<int> shunned = m_bot.push.pushing() ? std::set<int>{} : m_bot.journey.shunnedLevels();
         LevelStep step = m_bot.push.pushing()
                              ? LevelStep{}
-                             : m_bot.planner.stepTowards(goal, flood, ownLevel() + Journey::kReach);
+                             : m_bot.planner.stepTowards(goal, flood, ownLevel() + Journey::kReach, shunned);
+        if (!step.gate && step.side < 0 && !shunned.empty()) {
+            step = m_bot.planner.stepTowards(goal, flood, -1, shunned);
+            if (!step.gate && step.side < 0 && m_bot.journey.keepOffWay(goal)) {
+                followRoute();
+                return;
+            }
+        }
         if (!step.gate && step.side < 0) {
             step = m_bot.planner.stepTowards(goal, flood);
         }
