@@ -2,7 +2,7 @@
 #   make run   installs missing packages, builds, starts the game on data/
 #   make test  the same set-up plus the test tools, then every test twice: in a
 #              sanitizer build (ASan + UBSan) and in the release build
-.PHONY: pictures soak test-loaded setup setup-test build run test test-sanitize test-release bench fuzz format clean
+.PHONY: pictures soak test-loaded test-loaded-all setup setup-test build run test test-sanitize test-release bench fuzz format clean
 
 JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
@@ -41,13 +41,14 @@ test: setup-test test-sanitize test-release
 # runs (label "long") run once, in the release build. The software GL draws
 # on one thread here: the leak check at exit at times crashed in suspending
 # its worker threads ("Tracer caught signal 11"), failing a test that passed.
+CONFIGURE_TEST := cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DGLOAM_SANITIZE=ON -DGLOAM_FUZZ=OFF -DGLOAM_BENCH=OFF -DGLOAM_WERROR=ON $(SHADER_CACHE)
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LP_NUM_THREADS=0
 test-sanitize: setup-test
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	    -DGLOAM_SANITIZE=ON -DGLOAM_FUZZ=OFF -DGLOAM_BENCH=OFF -DGLOAM_WERROR=ON $(SHADER_CACHE)
+	$(CONFIGURE_TEST)
 	$(TIMED) "sanitizer build" cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LP_NUM_THREADS=0 \
-	    $(TIMED) "sanitizer tests" $(CTEST) -LE long --output-log ctest.log
+	cd $(TEST_DIR) && $(SANITIZER_ENV) $(TIMED) "sanitizer tests" $(CTEST) -LE long --output-log ctest.log
 
 # Without sanitizers a freed address can be reused at once, which the
 # sanitizer build's quarantine hides. The benchmarks are built here and each
@@ -56,9 +57,10 @@ test-sanitize: setup-test
 # work done: what other work on the machine cannot move) or a paired ratio
 # over its budget in the middle half of its pairs fails the run; a time, size
 # or share over its budget (which other work moves) is only printed.
+CONFIGURE_RELEASE := cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOAM_TESTS=ON \
+    -DGLOAM_BENCH=ON -DGLOAM_WERROR=ON $(SHADER_CACHE)
 test-release: setup-test
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOAM_TESTS=ON -DGLOAM_BENCH=ON \
-	    -DGLOAM_WERROR=ON $(SHADER_CACHE)
+	$(CONFIGURE_RELEASE)
 	$(TIMED) "release build" cmake --build $(RELEASE_DIR) -j $(JOBS)
 	cd $(RELEASE_DIR) && $(TIMED) "release tests" $(CTEST) --output-log ctest.log
 
@@ -70,18 +72,41 @@ test-release: setup-test
 # run meets them: the window walk beside the self-play, the world saves and
 # the idle worlds, two at a time; LOADED_LABEL='long|pace' runs both.
 # LOADED_JOBS sets ctest's -j (8 meets the tests as CI's eight-job run does,
-# crowded onto the two loaded cores).
+# crowded onto the two loaded cores). LOADED_LABEL=all runs every test CI
+# runs in that build; LOADED_BUILD=test runs in the sanitizer build (with
+# CI's sanitizer settings; "all" there leaves out the long tests, as CI
+# does). `make test-loaded-all` runs the whole suite of both builds.
 LOADED_CPUS ?= 0,1
 LOADED_RUNS ?= 10
 LOADED_JOBS ?= 2
 LOADED_TESTS ?=
 LOADED_LABEL ?= pace
+LOADED_BUILD ?= release
+ifeq ($(LOADED_BUILD),test)
+LOADED_DIR := $(TEST_DIR)
+LOADED_CONFIGURE = $(CONFIGURE_TEST)
+LOADED_ENV := $(SANITIZER_ENV)
+LOADED_ALL := -LE long
+else
+LOADED_DIR := $(RELEASE_DIR)
+LOADED_CONFIGURE = $(CONFIGURE_RELEASE)
+LOADED_ENV :=
+LOADED_ALL :=
+endif
 test-loaded: setup-test
-	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOAM_TESTS=ON -DGLOAM_BENCH=ON \
-	    -DGLOAM_WERROR=ON $(SHADER_CACHE)
-	cmake --build $(RELEASE_DIR) -j $(JOBS)
-	cd $(RELEASE_DIR) && bash $(CURDIR)/.ci/loaded.sh "$(LOADED_CPUS)" $(LOADED_RUNS) \
-	    ctest --output-on-failure --no-tests=error -j $(LOADED_JOBS) --timeout 900 -L '$(LOADED_LABEL)' $(if $(LOADED_TESTS),-R '$(LOADED_TESTS)')
+	$(LOADED_CONFIGURE)
+	cmake --build $(LOADED_DIR) -j $(JOBS)
+	cd $(LOADED_DIR) && $(LOADED_ENV) bash $(CURDIR)/.ci/loaded.sh "$(LOADED_CPUS)" $(LOADED_RUNS) \
+	    ctest --output-on-failure --no-tests=error -j $(LOADED_JOBS) --timeout 900 \
+	    $(if $(filter all,$(LOADED_LABEL)),$(LOADED_ALL),-L '$(LOADED_LABEL)') $(if $(LOADED_TESTS),-R '$(LOADED_TESTS)')
+
+# Both builds' whole suites, loaded as above: the sanitizer build's runs,
+# then the release build's; fails when any run failed.
+test-loaded-all:
+	@status=0; \
+	    $(MAKE) test-loaded LOADED_BUILD=test LOADED_LABEL=all || status=1; \
+	    $(MAKE) test-loaded LOADED_BUILD=release LOADED_LABEL=all || status=1; \
+	    exit $$status
 
 # Every benchmark in full against its budgets; fails when any is over one
 # (CI runs them briefly with --smoke, which fails only on a count outside its

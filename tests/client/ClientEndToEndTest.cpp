@@ -75,7 +75,6 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <thread>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -1839,12 +1838,9 @@ TEST_F(ClientSoundEndToEnd, TheThemePlaysInTheTownOnly)
     set("PlayerName", "Aldric");
     set("CovenantName", "Red Hand");
     ASSERT_TRUE(CommandSystem::get().execute("start both 0", nullptr, false, false));
+    // The theme loads on the loader thread.
     const auto framesUntil = [this](bool playing) {
-        for (int i = 0; i < 400 && client->isThemePlaying() != playing; ++i) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return client->isThemePlaying() == playing;
+        return frameUntil([&] { return client->isThemePlaying() == playing; });
     };
     for (int i = 0; i < 4; ++i) {
         frame();

@@ -27,10 +27,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 
 namespace CMB = ClientMessageBytes;
 
@@ -69,6 +67,7 @@ protected:
     }
     void TearDown() override
     {
+        SoundTestFixture::TearDown();
         sound.setClientQueries(nullptr);
         sound.shutdown();
         GameClient::destroy();
@@ -93,14 +92,23 @@ protected:
         getLocalAddress(server, kServerPort);
         client.dispatchMessage(message, server);
     }
-    // Frames until the theme plays (it loads on the loader thread).
+    // The first frame that wants the theme asks the loader for it; the
+    // frame after the loader has it starts it.
     bool thinkUntilThemePlays()
     {
-        for (int i = 0; i < 400 && !client.isThemePlaying(); ++i) {
-            client.think(0.05);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        client.think(0.05);
+        resources.waitForQueueEmpty();
+        client.think(0.05);
         return client.isThemePlaying();
+    }
+    // The game state made in SetUp asked for its sounds before sound ran:
+    // they are built without buffers. Once those loads are done, a new game
+    // state asks for them again, now with sound running.
+    void remakeGameStateWithSound()
+    {
+        resources.waitForQueueEmpty();
+        GameClient::destroy();
+        GameClient::registerCommands();
     }
     int channelsInUse()
     {
@@ -263,9 +271,7 @@ TEST_F(ClientSoundTest, ItemSoundsUseRequestsAndTypeMultipliers)
 TEST_F(ClientSoundTest, MessagesAndErrorsSoundOnlyWhereTheyShould)
 {
     start();
-    // The interface sounds load with the game state, once sound runs.
-    GameClient::destroy();
-    GameClient::registerCommands();
+    remakeGameStateWithSound();
     join();
     GameClient& game = GameClient::get();
     game.showMessage(2, "centred");
@@ -286,8 +292,7 @@ TEST_F(ClientSoundTest, MessagesAndErrorsSoundOnlyWhereTheyShould)
 TEST_F(ClientSoundTest, TheGameEndsWithItsSound)
 {
     start();
-    GameClient::destroy();
-    GameClient::registerCommands();
+    remakeGameStateWithSound();
     join();
     GameClient::get().wonGame();
     ASSERT_EQ(playing().size(), 1u);

@@ -25,9 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -74,7 +72,15 @@ protected:
     }
     void standIn(int level) { client.getLocalPlayer()->setPosition(ZonePosition(level, 100.0f, 100.0f)); }
     const LightRecord& lastLight() const { return lighting.getLight(lighting.getCount() - 1); }
-    void startSound() { ASSERT_TRUE(sound.init(&driver)); }
+    // The program starts sound before the game state asks for its sounds;
+    // here the constructor asked first, and the loader may have built them
+    // without buffers or streams by now: they are built again with sound.
+    void startSound()
+    {
+        ASSERT_TRUE(sound.init(&driver));
+        world.resources.reloadExtension("wav", -1, true);
+        world.resources.reloadExtension("ogg", -1, true);
+    }
     // Channels playing that sound id, not fading out.
     std::vector<int> channelsWithId(int soundId)
     {
@@ -90,14 +96,9 @@ protected:
     // The bank of a level once the loader has it.
     bool waitForBank(int level)
     {
-        for (int i = 0; i < 400; ++i) {
-            const ResourceHandle& bank = GameClient::get().getLevelSoundBank(level);
-            if (bank.isValid() && bank.isLoaded()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        world.resources.waitForQueueEmpty();
+        const ResourceHandle& bank = GameClient::get().getLevelSoundBank(level);
+        return bank.isValid() && bank.isLoaded();
     }
 
     TestWorld world;

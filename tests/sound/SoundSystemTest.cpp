@@ -51,7 +51,11 @@ protected:
         ASSERT_TRUE(SoundFileWriter::makeOgg(tone(22050, 1, 800), 1, 22050, 0.2f, 6, ogg));
         writeFileBytes(dir.file("loop.ogg"), ogg);
     }
-    void TearDown() override { sound.shutdown(); }
+    void TearDown() override
+    {
+        SoundTestFixture::TearDown();
+        sound.shutdown();
+    }
 
     void start()
     {

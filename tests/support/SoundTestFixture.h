@@ -27,6 +27,10 @@ protected:
         registerMusicResourceType(resources);
         resources.startLoader();
     }
+    // A load still running may be making a buffer on a test's driver, which
+    // goes before this fixture: the loader stops first, as in the program.
+    // A deriving test calls it before it shuts its sound system.
+    void TearDown() override { resources.stopLoader(); }
 
     TempDir dir;
     LogCapture log;

@@ -84,7 +84,9 @@ TEST(FatalErrorRelayDeathTest, MainThreadFatalAfterALoaderFatalExitsWithBothText
             fatalError("The main thread gives up");
         },
         ::testing::ExitedWithCode(1), "Critical Error: The main thread gives up");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // The child ends at once: a wait for the other thread would show, a busy
+    // machine's pace in forking and ending it not.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
     std::ifstream in(logPath);
     std::stringstream log;
     log << in.rdbuf();

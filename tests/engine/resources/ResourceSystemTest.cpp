@@ -103,7 +103,8 @@ TEST_F(ResourceSystemTest, EmptyNameMakesNoEntryAndMissingFileNeverHangs)
     ResourceHandle missingProbe = resources.load("nowhere/gone.prb");
     Resource* placeholder = resources.get(missingText);
     Resource* nothing = resources.get(missingProbe);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    // Settled at once: retries that wait would show, a busy machine's pace not.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 
     // "txt" has a placeholder type, "prb" none.
     ASSERT_NE(placeholder, nullptr);
@@ -193,7 +194,7 @@ TEST_F(ResourceSystemTest, LoaderThreadLoadsQueuedDependencyInlineAndSurvivesCyc
         auto* s = resources.getAs<ProbeResource>(self);
         return std::make_pair(w ? w->text : "", s ? s->text : "");
     });
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "a wait hung";
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "a wait hung";
     auto [whole, self] = result.get();
     EXPECT_EQ(whole, "got part");
     EXPECT_EQ(self, "none");
@@ -324,7 +325,7 @@ TEST_F(ResourceSystemTest, WaitGivesUpEveryLevelOfTheContextLock)
         gl.release();
         return std::make_tuple(r ? r->text : std::string(), nestingAfter, ownerAfter);
     });
-    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "deadlock on the lock";
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "deadlock on the lock";
     auto [text, nesting, owner] = result.get();
     EXPECT_EQ(text, "uploaded");
     EXPECT_EQ(nesting, 2);
@@ -385,8 +386,9 @@ TEST_F(ResourceSystemTest, FatalErrorOnLoaderThreadIsHandedToTheMainThread)
     std::string text;
     ASSERT_TRUE(resources.takeFatalError(text));
     EXPECT_EQ(text, "Out of memory while loading x.bad");
-    // The loader thread has ended.
-    for (int i = 0; i < 100 && resources.isLoaderRunning(); ++i) {
+    // The loader thread ends; a minute only catches one that does not.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (resources.isLoaderRunning() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_FALSE(resources.isLoaderRunning());

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -154,9 +154,10 @@ TEST(AreaResourceTest, ReadingFallsBackAndKeepsObjectsInside)
 TEST(AreaResourceTest, DamagedHeadersStayBounded)
 {
     LogCapture log;
-    auto start = std::chrono::steady_clock::now();
+    // Processor time: other work on the machine does not add to it.
+    const std::clock_t start = std::clock();
     auto huge = parseText("2000000000 a");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::clock() - start, CLOCKS_PER_SEC);
     EXPECT_EQ(huge->getTiles().size(), 1u);
     EXPECT_TRUE(log.contains("Levels/test.ara:1"));
     log.clear();
