@@ -36,7 +36,11 @@ inline bool readCapture(const std::string& path, Capture& out)
     PcmDescription pcm;
     std::string error;
     if (!parseWave(image.data(), image.size(), pcm, error)) {
-        ADD_FAILURE() << path << ": " << error;
+        // OpenAL Soft takes its output once per process: a test that ran
+        // after another sound test in one process wrote no capture.
+        ADD_FAILURE() << path << ": " << error
+                      << (image.empty() ? " (no capture: run the test in a process of its own, as ctest does)"
+                                        : "");
         return false;
     }
     EXPECT_EQ(pcm.formatTag, 0xFFFE); // the writer's extensible header
