@@ -296,6 +296,22 @@ inline const uint8_t* pixelAt(const Picture& p, int x, int y)
     return p.at(x * p.width / 640, y * p.height / 480);
 }
 
+// The interface points, half a point apart, of a rectangle whose colour
+// differs clearly between two shots (a notice or mark drawn over the same
+// frame).
+inline int changedPoints(const Picture& a, const Picture& b, float x0, float y0, float x1, float y1)
+{
+    int n = 0;
+    for (float y = std::max(y0, 0.0f); y < std::min(y1, 480.0f); y += 0.5f) {
+        for (float x = std::max(x0, 0.0f); x < std::min(x1, 640.0f); x += 0.5f) {
+            const uint8_t* p = pixelAt(a, static_cast<int>(x), static_cast<int>(y));
+            const uint8_t* q = pixelAt(b, static_cast<int>(x), static_cast<int>(y));
+            n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60;
+        }
+    }
+    return n;
+}
+
 // The near-white pixels of a shot in an interface rectangle (the strokes of
 // white letters).
 inline std::vector<std::pair<int, int>> whiteStrokes(const Picture& shot, int x0, int y0, int x1, int y1)

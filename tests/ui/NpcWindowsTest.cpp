@@ -90,6 +90,17 @@ protected:
         ASSERT_NE(player, nullptr);
     }
 
+    // Save and exit, then the main menu's Continue, as a player resumes.
+    void saveExitAndContinue()
+    {
+        Application::runConsoleLine("saveAndExit");
+        ASSERT_TRUE(frameUntil([&] { return menuActive("Main"); }));
+        click("Main::Continue");
+        ASSERT_TRUE(frameUntil([] { return Client::get().isJoined() && Client::get().getLocalPlayer(); }));
+        player = Game::instance()->getFirstPlayer();
+        ASSERT_NE(player, nullptr);
+    }
+
     // A wandering recruit on free ground a few steps from the player: of a
     // random class at level 1, or of the type and level given, made as the
     // server makes one.
@@ -237,12 +248,7 @@ TEST_F(NpcWindows, AClickOnAWouldBeRecruitOpensItsWindowAndTakesItIn)
         const PlayerCovenantClient* mirror = Client::get().getPlayerCovenant();
         return mirror && mirror->findRecruitSlot(recruit->getEntityNumber()) == slot;
     }));
-    Application::runConsoleLine("saveAndExit");
-    ASSERT_TRUE(frameUntil([&] { return menuActive("Main"); }));
-    click("Main::Continue");
-    ASSERT_TRUE(frameUntil([] { return Client::get().isJoined() && Client::get().getLocalPlayer(); }));
-    player = Game::instance()->getFirstPlayer();
-    ASSERT_NE(player, nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveExitAndContinue());
     const Actor* back = player->getCovenant() ? player->getCovenant()->getRecruitActor(slot) : nullptr;
     ASSERT_NE(back, nullptr) << "the member did not come back";
     std::vector<std::pair<const SkillDefinition*, int>> restored;
@@ -338,12 +344,7 @@ TEST_F(NpcWindows, EscapeClosesAQuestGiversWindowsInsteadOfPausing)
     Actor* tutor = Game::instance()->getTutor();
     ASSERT_NE(tutor, nullptr) << "a new character has a tutor";
     tutor->introGiven = true; // as a talk to him sets it
-    Application::runConsoleLine("saveAndExit");
-    ASSERT_TRUE(frameUntil([&] { return menuActive("Main"); }));
-    click("Main::Continue");
-    ASSERT_TRUE(frameUntil([] { return Client::get().isJoined() && Client::get().getLocalPlayer(); }));
-    player = Game::instance()->getFirstPlayer();
-    ASSERT_NE(player, nullptr);
+    ASSERT_NO_FATAL_FAILURE(saveExitAndContinue());
     ASSERT_NE(Game::instance()->getTutor(), nullptr);
     EXPECT_TRUE(Game::instance()->getTutor()->introGiven);
     const Actor* again = Game::instance()->getTownNpc(toIndex(giverType));

@@ -236,15 +236,7 @@ void expectNoticeClear(WindowedGame& window, const std::string& said, int kind,
     graphics.addTextEvent("", notice.x, notice.y, 5.0f, kind, 0, 0);
     const Picture bare = window.stillShot();
     auto changed = [&](float x0, float y0, float x1, float y1) {
-        int n = 0;
-        for (float y = std::max(y0, 0.0f); y < std::min(y1, 480.0f); y += 0.5f) {
-            for (float x = std::max(x0, 0.0f); x < std::min(x1, 640.0f); x += 0.5f) {
-                const uint8_t* a = pixelAt(shown, static_cast<int>(x), static_cast<int>(y));
-                const uint8_t* b = pixelAt(bare, static_cast<int>(x), static_cast<int>(y));
-                n += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
-            }
-        }
-        return n;
+        return changedPoints(shown, bare, x0, y0, x1, y1);
     };
     const int lines = static_cast<int>(std::count(notice.text.begin(), notice.text.end(), '\n')) + 1;
     const float row = size.y / static_cast<float>(lines);
