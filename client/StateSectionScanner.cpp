@@ -142,6 +142,8 @@ bool scanPlayerSection(ByteBuffer& in, size_t gateFlags, ByteRange& range, std::
     scanWordList(in); // tutorial hints
     if (in.failed())
         return fail(field, "player gates, explored levels and hints");
+    if (!scanInventory(in, "player stash image"))
+        return fail(field, "player stash");
     range.end = in.getReadPos();
     return true;
 }

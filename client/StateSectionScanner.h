@@ -25,7 +25,7 @@ bool scanQuestRecord(ByteBuffer& in, ByteRange& range, std::string& field);
 // statistics, raid flags, life stone and the recruit candidate.
 bool scanPlayerCovenantSection(ByteBuffer& in, ByteRange& range, std::string& field);
 // The local player: stats, positions, inventory, party, quests, the level
-// gates, explored levels and hints. The gate flags carry no count: the
+// gates, explored levels, hints and the player's own stash. The gate flags carry no count: the
 // caller gives the records of the gate list the writer built for the same
 // world (the player mirror's, built once per world).
 bool scanPlayerSection(ByteBuffer& in, size_t gateFlags, ByteRange& range, std::string& field);

@@ -48,6 +48,9 @@ struct PlayerSection {
     int32_t autoAttackEntity = -1;
     std::vector<bool> exploredLevels;
     std::vector<bool> tutorialHints;
+    // The player's own stash (the loot groups), whatever the inventory
+    // above shows there.
+    std::unique_ptr<InventoryClient> ownStash;
 
     PlayerSection();
     ~PlayerSection();
@@ -135,6 +138,9 @@ public:
     int sumInventoryValue() const;
 
     // ---- Character file
+    // The inventory as the character file and the join keep it: its loot
+    // groups are the player's own stash, not what is open now.
+    std::unique_ptr<InventoryClient> savedInventory() const;
     void writeFile(ByteBuffer& out, const PlayerCovenantClient* covenant);
     // False (field named) when the bytes do not fit; the mirrors are then
     // half read and must be discarded.
@@ -287,6 +293,10 @@ public:
     // ---- State
     CounterList stats{kStatCount};
     std::unique_ptr<InventoryClient> inventory;
+    // The personal stash: the loot groups of the character file, then of
+    // every player section. The inventory's own loot groups show whatever
+    // the player deals with (a stash, a vendor's goods) or nothing.
+    std::unique_ptr<InventoryClient> ownStash;
     CounterList statistics{kStatisticCount};
     SafePtr<EntityClient> target;
     int action = 0;

@@ -33,6 +33,14 @@ int statisticsInFile(int version)
 
 } // namespace
 
+std::unique_ptr<InventoryClient> PlayerClient::savedInventory() const
+{
+    auto image = std::make_unique<InventoryClient>();
+    image->copyFrom(*inventory);
+    image->copyFrom(*ownStash, toIndex(InventoryGroupIndex::Loot), toIndex(InventoryGroupIndex::LootBag8));
+    return image;
+}
+
 void PlayerClient::writeFile(ByteBuffer& out, const PlayerCovenantClient* covenant)
 {
     EntityClient* mirror = serverMirror.get();
@@ -47,7 +55,9 @@ void PlayerClient::writeFile(ByteBuffer& out, const PlayerCovenantClient* covena
     out.writeZonePosition(raiding ? secondPosition : ZonePosition(-1, 0.0f, 0.0f));
     stats.write(out);
     statistics.write(out);
-    inventory->write(out, true);
+    // Not the mirror's inventory as it stands: its loot groups show what is
+    // open now, and the join makes the file's loot groups the stash.
+    savedInventory()->write(out, true);
     out.writeInt(activeWeaponSet);
     out.writeInt(static_cast<uint32_t>(hotkeyTable.size()));
     // The third value is the skill's index in its tree or the item's entry:
@@ -147,6 +157,9 @@ bool PlayerClient::readFile(ByteBuffer& in, PlayerCovenantClient* covenant, std:
     }
     inventory = std::move(loaded);
     inventory->setOwner(this);
+    ownStash = std::make_unique<InventoryClient>();
+    ownStash->copyFrom(*inventory, toIndex(InventoryGroupIndex::Loot),
+                       toIndex(InventoryGroupIndex::LootBag8));
     activeWeaponSet = 0;
     if (v >= 25) {
         activeWeaponSet = in.readInt() != 0 ? 1 : 0;

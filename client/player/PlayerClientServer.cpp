@@ -108,6 +108,10 @@ bool PlayerClient::parseSection(ByteBuffer& in, size_t levelGates, PlayerSection
         !CharacterFiles::readFlags(in, out.tutorialHints)) {
         return fail(field, "player explored levels and hints");
     }
+    out.ownStash = std::make_unique<InventoryClient>();
+    if (!out.ownStash->read(in, true, false, 0, "player stash image")) {
+        return fail(field, "player stash");
+    }
     return true;
 }
 
@@ -134,6 +138,7 @@ void PlayerClient::applySection(PlayerSection& section)
     setTickFlags(section.tickFlags);
     inventory = std::move(section.inventory);
     inventory->setOwner(this);
+    ownStash = std::move(section.ownStash);
     setName(section.name);
     partyMembers = section.partyMembers;
     for (int i = 0; i < kStatisticCount; ++i) {
@@ -259,7 +264,7 @@ void PlayerClient::writeJoinSection(ByteBuffer& out, uint32_t serverAreaValue, u
     out.writeInt(stats.get(kStatClass));
     stats.write(out);
     statistics.write(out);
-    inventory->write(out, false);
+    savedInventory()->write(out, false);
     for (const auto& quest : quests) {
         quest->write(out, false);
     }

@@ -457,11 +457,11 @@ void InventoryBase::clear()
         g.destroyAll();
 }
 
-void InventoryBase::copyFrom(const InventoryBase& other)
+void InventoryBase::copyFrom(const InventoryBase& other, int first, int last)
 {
     if (&other == this)
         return;
-    for (int g = 0; g < kInventoryGroupCount; ++g) {
+    for (int g = std::max(first, 0); g <= std::min(last, kInventoryGroupCount - 1); ++g) {
         InventoryGroup& mine = m_groups[static_cast<size_t>(g)];
         const InventoryGroup& theirs = *other.getOwnGroup(g);
         mine.destroyAll();
@@ -477,6 +477,22 @@ void InventoryBase::copyFrom(const InventoryBase& other)
     }
 }
 
+namespace {
+
+void writeGroupImage(ByteBuffer& buffer, bool fileForm, const InventoryGroup& g)
+{
+    buffer.writeInt(static_cast<int32_t>(g.getSize()));
+    buffer.writeInt(static_cast<int32_t>(g.countItems()));
+    for (int i = 0; i < g.getSize(); ++i) {
+        if (const ItemBase* item = g.getItem(i)) {
+            buffer.writeInt(static_cast<int32_t>(i));
+            item->writeImage(buffer, fileForm);
+        }
+    }
+}
+
+} // namespace
+
 void InventoryBase::write(ByteBuffer& buffer, bool fileForm) const
 {
     buffer.writeInt(static_cast<int32_t>(kImageVersion));
@@ -490,15 +506,21 @@ void InventoryBase::write(ByteBuffer& buffer, bool fileForm) const
             buffer.writeInt(static_cast<int32_t>(0));
             continue;
         }
-        const InventoryGroup& g = *shown;
-        buffer.writeInt(static_cast<int32_t>(g.getSize()));
-        buffer.writeInt(static_cast<int32_t>(g.countItems()));
-        for (int i = 0; i < g.getSize(); ++i) {
-            if (const ItemBase* item = g.getItem(i)) {
-                buffer.writeInt(static_cast<int32_t>(i));
-                item->writeImage(buffer, fileForm);
-            }
+        writeGroupImage(buffer, fileForm, *shown);
+    }
+}
+
+void InventoryBase::writeOwnGroups(ByteBuffer& buffer, bool fileForm, int first, int last) const
+{
+    buffer.writeInt(static_cast<int32_t>(kImageVersion));
+    buffer.writeInt(static_cast<int32_t>(kInventoryGroupCount));
+    for (int index = 0; index < kInventoryGroupCount; ++index) {
+        if (index < first || index > last) {
+            buffer.writeInt(static_cast<int32_t>(0));
+            buffer.writeInt(static_cast<int32_t>(0));
+            continue;
         }
+        writeGroupImage(buffer, fileForm, m_groups[static_cast<size_t>(index)]);
     }
 }
 

@@ -94,15 +94,21 @@ public:
     // first fitting one; None when it is not equipment.
     EquipedLocation findEquipSlot(const ItemBase& item);
     bool hasRoom(int group);
-    // Makes this inventory a copy of other (items copied through createItem).
-    void copyFrom(const InventoryBase& other);
+    // Makes the groups first … last copies of other's own groups (items
+    // copied through createItem); by default the whole inventory.
+    void copyFrom(const InventoryBase& other, int first = 0, int last = kInventoryGroupCount - 1);
     // Sizes every bag group from the bag lying in its place.
     void updateBagGroups();
     // Copper to identify every item outside the loot groups that needs it.
     int getIdentifyAllCost();
     void clear();
 
+    // Every group as getSlot shows it.
     void write(ByteBuffer& buffer, bool fileForm) const;
+    // An image of the same form holding this inventory's own groups first …
+    // last, whatever the owner shows in their place; every other group is
+    // written with no places.
+    void writeOwnGroups(ByteBuffer& buffer, bool fileForm, int first, int last) const;
     // network: the image came in a message; fileForm: file image of the data
     // version given. False (inventory untouched, level-3 line naming source)
     // for a truncated or invalid image.

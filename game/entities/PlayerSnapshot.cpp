@@ -116,6 +116,13 @@ void Player::writePlayerSection(ByteBuffer& out)
     out.writeInt(automatic ? static_cast<uint32_t>(automatic->getEntityNumber()) : kNoTarget);
     out.writeBoolVector(m_visitedLevels);
     out.writeBoolVector(m_flags65);
+    // The personal stash lives in the player's own loot groups, which the
+    // image above fills with whatever the player deals with (another stash,
+    // a vendor's goods) or leaves empty. The client keeps its character
+    // file's stash from this image, so that a save with something else open,
+    // or nothing, neither loses the stash nor makes that other thing its own.
+    m_inventory->writeOwnGroups(out, false, toIndex(InventoryGroupIndex::Loot),
+                                toIndex(InventoryGroupIndex::LootBag8));
 }
 
 // ---- Join character section ---------------------------------------------------------------

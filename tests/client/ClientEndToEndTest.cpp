@@ -36,12 +36,14 @@
 #include "game/definitions/InventoryGroup.h"
 #include "game/definitions/ItemBase.h"
 #include "game/entities/Actor.h"
+#include "game/entities/Chest.h"
 #include "game/entities/Entity.h"
 #include "game/entities/Gate.h"
 #include "game/entities/Item.h"
 #include "game/entities/ItemGround.h"
 #include "game/entities/Player.h"
 #include "game/entities/Recruit.h"
+#include "game/entities/Stash.h"
 #include "game/entities/Vendor.h"
 #include "game/quests/Quest.h"
 #include "game/quests/QuestLoaders.h"
@@ -251,6 +253,21 @@ protected:
         }
         return frameUntil([this] { return client->isJoined() && serverPlayer(); });
     }
+    // The player stands beside the entity on the server, and the client knows.
+    bool standBeside(const Entity* entity, float dx)
+    {
+        ZonePosition near = entity->getPosition();
+        near.x += dx;
+        ZonePosition at = near;
+        Player* player = serverPlayer();
+        Game::get().findFreeSpotNear(near, 4, at, player, true);
+        player->warp(at);
+        return frameUntil([&] {
+            const PlayerClient* own = client->getLocalPlayer();
+            return own && ZonePosition::distanceTo(own->getPosition(), player->getPosition()) < 8.0f &&
+                   GameClient::get().getEntity(entity->getEntityNumber()) != nullptr;
+        });
+    }
 };
 
 // A quest's person spoken to as the player does: clicked on its mirror, its
@@ -285,21 +302,6 @@ protected:
         const int number = game.addQuest(std::move(quest));
         Player* player = serverPlayer();
         return player && player->acceptQuest(number) ? game.getQuest(number) : nullptr;
-    }
-    // The player stands beside the entity on the server, and the client knows.
-    bool standBeside(const Entity* entity, float dx)
-    {
-        ZonePosition near = entity->getPosition();
-        near.x += dx;
-        ZonePosition at = near;
-        Player* player = serverPlayer();
-        Game::get().findFreeSpotNear(near, 4, at, player, true);
-        player->warp(at);
-        return frameUntil([&] {
-            const PlayerClient* own = client->getLocalPlayer();
-            return own && ZonePosition::distanceTo(own->getPosition(), player->getPosition()) < 8.0f &&
-                   GameClient::get().getEntity(entity->getEntityNumber()) != nullptr;
-        });
     }
     // The client's journal entry of the server's quest.
     const QuestClient* journalEntry(const Quest& quest) const
@@ -2174,4 +2176,142 @@ TEST_F(StateReadBackResumed, ARequestWaitingForTheAnswerIsShownAgainAtContinue)
         EXPECT_EQ(waiting(), sent) << "a step later";
     }
     expectNoWarnings();
+}
+
+// What the player keeps in the personal stash (a bag there with a cape in
+// it, and a robe), what the covenant stash holds and a member's things come
+// back once each at a Continue of a new program, whatever stands open at the
+// save: the personal stash itself, the covenant's, a chest being opened, a
+// vendor's goods, a member's things, or nothing. The client's own loot
+// groups show what is open, never the stash alone.
+TEST_F(StateReadBackResumed, WhatTheStashesHoldComesBackWhateverIsOpenAtTheSave)
+{
+    const int loot = toIndex(InventoryGroupIndex::Loot);
+    const int lootBag1 = toIndex(InventoryGroupIndex::LootBag1);
+    // Every item of the player's groups, the covenant's and its members', by
+    // place.
+    const auto held = [this] {
+        Player* player = serverPlayer();
+        const Covenant* covenant = player ? player->getCovenant() : nullptr;
+        if (!covenant || !covenant->inventory) {
+            return std::string("no covenant");
+        }
+        const auto items = [](const InventoryBase& inventory) {
+            std::string text;
+            for (int g = 0; g < kInventoryGroupCount; ++g) {
+                const InventoryGroup* group = inventory.getOwnGroup(g);
+                for (int i = 0; group && i < group->getSize(); ++i) {
+                    if (const ItemBase* item = group->getItem(i)) {
+                        text += " " + getInventoryGroupIndexName(g) + "/" + std::to_string(i) + " " +
+                                (item->getItemEntry() ? item->getItemEntry()->getName() : "?");
+                    }
+                }
+            }
+            return text;
+        };
+        std::string text =
+            "player" + items(*player->getInventory()) + "\ncovenant" + items(*covenant->inventory);
+        for (int slot = 0; slot < covenant->getRecruitSlotCount(); ++slot) {
+            const Recruit* recruit = covenant->getRecruit(slot);
+            if (Actor* member = recruit ? recruit->getActor() : nullptr) {
+                text += "\nmember " + std::to_string(slot) + items(*member->getInventory());
+            }
+        }
+        return text;
+    };
+    // The first entity of the world that passes the test.
+    const auto find = [](const std::function<bool(Entity&)>& test) -> Entity* {
+        for (int n = 0; n < Game::kMaxEntities; ++n) {
+            if (Entity* entity = Game::get().getEntity(n); entity && test(*entity)) {
+                return entity;
+            }
+        }
+        return nullptr;
+    };
+    const auto houseStash = [this, find](bool personal) {
+        const Covenant* covenant = serverPlayer()->getCovenant();
+        return find([covenant, personal](Entity& e) {
+            const auto* stash = dynamic_cast<const Stash*>(&e);
+            return stash && e.getCovenant() == covenant && stash->isPlayerStash() == personal;
+        });
+    };
+    // A warrior taken into the covenant, with a charm among its things.
+    const auto member = [this] {
+        ZonePosition near = serverPlayer()->getPosition();
+        near.x += 80.0f;
+        Actor* warrior = SpawnSystem::get().spawnMonsterAt(
+            -1, GameData::get().findMonsterType("RecruitWarrior"), near, near.zone);
+        if (!warrior) {
+            return warrior;
+        }
+        serverPlayer()->recruitToCovenant(warrior, false);
+        auto* charm = new Item();
+        charm->setItemEntry(Database::get().findEntry("SilverCharm"));
+        warrior->getInventory()->getOwnGroup(toIndex(InventoryGroupIndex::Loot))->setItem(3, charm);
+        return warrior;
+    };
+    struct Open {
+        const char* what;
+        std::function<Entity*()> thing;
+        int action;
+        // The window's command after the click, when the click opens a menu first.
+        const char* command = nullptr;
+    };
+    const Open rows[] = {
+        {"nothing open", [] { return nullptr; }, PlayerClient::kActionNone},
+        {"the personal stash open", [houseStash] { return houseStash(true); }, Player::ActionLootStash},
+        {"the covenant stash open", [houseStash] { return houseStash(false); }, Player::ActionLootStash},
+        {"a chest being opened",
+         [this] {
+             ZonePosition near = serverPlayer()->getPosition();
+             near.x += 60.0f;
+             return SpawnSystem::get().placeChest(near, Database::get().findEntry("ChestWooden"), 1);
+         },
+         19},
+        {"a vendor's goods open",
+         [find] { return find([](Entity& e) { return dynamic_cast<Vendor*>(&e); }); }, Player::ActionTrade},
+        {"a member's things open", member, Player::ActionLootBody, "npcEquipment"},
+    };
+    const auto make = [](const char* entry) {
+        auto* item = new Item();
+        item->setItemEntry(Database::get().findEntry(entry));
+        return item;
+    };
+    for (const Open& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_NO_FATAL_FAILURE(startWarrior());
+        InventoryBase& own = *serverPlayer()->getInventory();
+        own.getOwnGroup(loot)->setItem(0, make("Backpack"));
+        own.updateBagGroups();
+        ASSERT_GT(own.getOwnGroup(lootBag1)->getSize(), 0);
+        own.getOwnGroup(lootBag1)->setItem(0, make("TravellersCape"));
+        own.getOwnGroup(loot)->setItem(9, make("LinenRobe"));
+        serverPlayer()->getCovenant()->inventory->getOwnGroup(loot)->setItem(9, make("ChainShirt"));
+        if (Entity* thing = row.thing()) {
+            // Walked up to and used as a click does.
+            ASSERT_TRUE(standBeside(thing, 40.0f));
+            PlayerClient* mirror = client->getLocalPlayer();
+            mirror->selectEntity(GameClient::get().getEntity(thing->getEntityNumber()));
+            if (row.command) {
+                ASSERT_TRUE(frameUntil([&] { return mirror->action != PlayerClient::kActionApproach; }));
+                ASSERT_TRUE(executeCommandLine(row.command));
+            }
+            ASSERT_TRUE(frameUntil([&] {
+                return mirror->action == row.action && serverPlayer()->getAction() == row.action;
+            })) << mirror->action;
+        }
+        frame();
+        const std::string kept = held();
+        ASSERT_NE(kept.find(" Loot/0 Backpack Loot/9 LinenRobe LootBag1/0 TravellersCape\n"),
+                  std::string::npos)
+            << kept;
+        ASSERT_NE(kept.find(" Loot/9 ChainShirt", kept.find("\ncovenant")), std::string::npos) << kept;
+        ASSERT_EQ(kept.find(" Loot/3 SilverCharm") != std::string::npos, row.command != nullptr) << kept;
+        ASSERT_TRUE(saveAndContinue([this] { restartProgram(); }));
+        EXPECT_EQ(held(), kept) << "at the join";
+        frame();
+        EXPECT_EQ(held(), kept) << "a step later";
+        ASSERT_TRUE(CommandSystem::get().execute("saveAndExit", nullptr, false, false));
+        std::filesystem::remove_all(user.path() / "Chars");
+    }
 }

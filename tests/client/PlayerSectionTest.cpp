@@ -58,9 +58,12 @@ TEST_F(PlayerSection, FreshWarriorScansExactly)
     ByteBuffer out;
     EXPECT_EQ(leftOver(out), 0u);
     // No automatic target is sent as 0xFFFFFFFF: the word before the two
-    // flag lists (visited levels empty, 65 flags).
+    // flag lists (visited levels empty, 65 flags) and the stash's image.
+    ByteBuffer stash;
+    player->getInventory()->writeOwnGroups(stash, false, toIndex(InventoryGroupIndex::Loot),
+                                           toIndex(InventoryGroupIndex::LootBag8));
     ByteBuffer in(out.bytes());
-    in.setReadPos(out.size() - 4 * (1 + 1 + 1 + Player::kFlagCount));
+    in.setReadPos(out.size() - stash.size() - 4 * (1 + 1 + 1 + Player::kFlagCount));
     EXPECT_EQ(in.readUInt(), Player::kNoTarget);
 }
 

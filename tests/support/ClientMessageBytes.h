@@ -259,6 +259,7 @@ inline void writePlayerSections(ByteBuffer& out, const PlayerValues& p)
     for (uint32_t i = 0; i < p.hints; ++i) {
         out.writeBool(false);
     }
+    writeEmptyInventory(out); // the player's own stash
 }
 
 struct StateValues {

@@ -106,7 +106,7 @@ void skipQuestRecord(ByteBuffer& in)
 // The local player's section: 38 words of animation and stats, two
 // positions, 61 words of skills and flags, the inventory, name, party,
 // 26 words of statistics and flags, six quests, one word per level gate,
-// the automatic target and the two flag lists.
+// the automatic target, the two flag lists and the player's own stash.
 bool skipPlayerSection(ByteBuffer& in)
 {
     for (int i = 0; i < 38; ++i)
@@ -133,7 +133,8 @@ bool skipPlayerSection(ByteBuffer& in)
         for (uint32_t i = 0; i < count && in.ok(); ++i)
             in.readUInt();
     }
-    return in.ok();
+    InventoryBase stash;
+    return in.ok() && stash.read(in, true, false, 0, "scripted client");
 }
 
 // A reader that keeps the bytes a skipper took.

@@ -83,6 +83,7 @@ protected:
         out.writeInt(int32_t(9));
         out.writeBoolVector(v.explored);
         out.writeBoolVector(v.hints);
+        InventoryBase().write(out, false); // the player's own stash
         return out;
     }
     TestEntityMirror& addMirror(int number, int health, int maximum)

@@ -2,8 +2,11 @@
 // the other wrote, to the last byte.
 #include "client/Client.h"
 #include "client/GameClient.h"
+#include "client/mirrors/InventoryClient.h"
 #include "client/player/PlayerClient.h"
 #include "engine/core/ByteBuffer.h"
+#include "game/definitions/DefinitionReader.h"
+#include "game/entities/Item.h"
 #include "game/entities/Player.h"
 #include "support/FixedGateSource.h"
 #include "support/TestWorld.h"
@@ -39,6 +42,12 @@ protected:
 
 TEST_F(PlayerCross, ServerPlayerSectionParsesWhole)
 {
+    // A robe in the personal stash while nothing is open: the inventory's
+    // loot group shows nothing, the stash's own image has it.
+    const int loot = toIndex(InventoryGroupIndex::Loot);
+    auto* robe = new Item();
+    robe->setItemEntry(DefinitionReader::findEntry("LinenRobe"));
+    player->getInventory()->getOwnGroup(loot)->setItem(5, robe);
     ByteBuffer out;
     player->writePlayerSection(out);
     ByteBuffer in(out.bytes());
@@ -49,6 +58,10 @@ TEST_F(PlayerCross, ServerPlayerSectionParsesWhole)
     EXPECT_EQ(mirror.stats.get(PlayerClient::kStatLevel), player->getStat(PlayerClient::kStatLevel));
     EXPECT_EQ(mirror.stats.get(PlayerClient::kStatMaxDamage), player->getStat(PlayerClient::kStatMaxDamage));
     EXPECT_EQ(mirror.getLevelGateCount(), 3);
+    EXPECT_EQ(mirror.inventory->countItemsInGroup(loot), 0);
+    const ItemBase* kept = mirror.savedInventory()->getItemAt(loot, 5);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->getItemEntry(), robe->getItemEntry());
 }
 
 TEST_F(PlayerCross, LoadedCharacterJoinReadsWholeInBothWorlds)
