@@ -3,8 +3,9 @@
 // client per frame (budget 0.5 ms, 1 % of a 50 ms step); and the saved join
 // of that character read back (budget 1 ms). Prints the section size; exits
 // 1 over budget. Judged in every run, as load does not move them: the
-// section's bytes (at most 40,000) and a write's allocations (none), and a
-// saved join's allocations read back (at most 1,600).
+// section's bytes (at most 60,000: the personal stash's 112 items travel in
+// it once, whatever is open) and a write's allocations (none), and a saved
+// join's allocations read back (at most 1,600).
 #include "bench/BenchProgram.h"
 #include "bench/BenchSupport.h"
 #include "engine/app/Application.h"
@@ -30,7 +31,7 @@
 
 namespace {
 
-constexpr double kSectionBytesBudget = 40000;
+constexpr double kSectionBytesBudget = 60000;
 constexpr double kWriteAllocationBudget = 0;
 constexpr double kReadAllocationBudget = 1600;
 

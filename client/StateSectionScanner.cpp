@@ -142,7 +142,10 @@ bool scanPlayerSection(ByteBuffer& in, size_t gateFlags, ByteRange& range, std::
     scanWordList(in); // tutorial hints
     if (in.failed())
         return fail(field, "player gates, explored levels and hints");
-    if (!scanInventory(in, "player stash image"))
+    bool stashShown = in.readUInt() != 0;
+    if (in.failed())
+        return fail(field, "player stash flag");
+    if (!stashShown && !scanInventory(in, "player stash image"))
         return fail(field, "player stash");
     range.end = in.getReadPos();
     return true;

@@ -33,8 +33,7 @@ PlayerSection::PlayerSection(PlayerSection&&) noexcept = default;
 PlayerSection& PlayerSection::operator=(PlayerSection&&) noexcept = default;
 
 PlayerClient::PlayerClient()
-    : inventory(std::make_unique<InventoryClient>()), ownStash(std::make_unique<InventoryClient>()),
-      skills(std::make_unique<SkillListClient>())
+    : inventory(std::make_unique<InventoryClient>()), skills(std::make_unique<SkillListClient>())
 {
     inventory->setOwner(this);
     for (auto& quest : quests) {

@@ -48,8 +48,8 @@ struct PlayerSection {
     int32_t autoAttackEntity = -1;
     std::vector<bool> exploredLevels;
     std::vector<bool> tutorialHints;
-    // The player's own stash (the loot groups), whatever the inventory
-    // above shows there.
+    // The player's own stash (the loot groups) when the inventory above
+    // shows something else there; null when it shows the stash.
     std::unique_ptr<InventoryClient> ownStash;
 
     PlayerSection();
@@ -293,9 +293,10 @@ public:
     // ---- State
     CounterList stats{kStatCount};
     std::unique_ptr<InventoryClient> inventory;
-    // The personal stash: the loot groups of the character file, then of
-    // every player section. The inventory's own loot groups show whatever
-    // the player deals with (a stash, a vendor's goods) or nothing.
+    // The personal stash in its loot groups while the inventory's loot
+    // groups show something else (another stash, a vendor's goods) or
+    // nothing; null while they are the stash (from the character file, or
+    // with the stash open).
     std::unique_ptr<InventoryClient> ownStash;
     CounterList statistics{kStatisticCount};
     SafePtr<EntityClient> target;

@@ -37,7 +37,10 @@ std::unique_ptr<InventoryClient> PlayerClient::savedInventory() const
 {
     auto image = std::make_unique<InventoryClient>();
     image->copyFrom(*inventory);
-    image->copyFrom(*ownStash, toIndex(InventoryGroupIndex::Loot), toIndex(InventoryGroupIndex::LootBag8));
+    if (ownStash) {
+        image->copyFrom(*ownStash, toIndex(InventoryGroupIndex::Loot),
+                        toIndex(InventoryGroupIndex::LootBag8));
+    }
     return image;
 }
 
@@ -157,9 +160,8 @@ bool PlayerClient::readFile(ByteBuffer& in, PlayerCovenantClient* covenant, std:
     }
     inventory = std::move(loaded);
     inventory->setOwner(this);
-    ownStash = std::make_unique<InventoryClient>();
-    ownStash->copyFrom(*inventory, toIndex(InventoryGroupIndex::Loot),
-                       toIndex(InventoryGroupIndex::LootBag8));
+    // The file's loot groups are the stash.
+    ownStash.reset();
     activeWeaponSet = 0;
     if (v >= 25) {
         activeWeaponSet = in.readInt() != 0 ? 1 : 0;

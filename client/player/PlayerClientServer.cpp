@@ -108,9 +108,17 @@ bool PlayerClient::parseSection(ByteBuffer& in, size_t levelGates, PlayerSection
         !CharacterFiles::readFlags(in, out.tutorialHints)) {
         return fail(field, "player explored levels and hints");
     }
-    out.ownStash = std::make_unique<InventoryClient>();
-    if (!out.ownStash->read(in, true, false, 0, "player stash image")) {
-        return fail(field, "player stash");
+    // 1: the inventory's loot groups are the player's own stash; 0: they
+    // show something else, and the stash's image follows.
+    bool stashShown = in.readUInt() != 0;
+    if (in.failed()) {
+        return fail(field, "player stash flag");
+    }
+    if (!stashShown) {
+        out.ownStash = std::make_unique<InventoryClient>();
+        if (!out.ownStash->read(in, true, false, 0, "player stash image")) {
+            return fail(field, "player stash");
+        }
     }
     return true;
 }

@@ -119,10 +119,18 @@ void Player::writePlayerSection(ByteBuffer& out)
     // The personal stash lives in the player's own loot groups, which the
     // image above fills with whatever the player deals with (another stash,
     // a vendor's goods) or leaves empty. The client keeps its character
-    // file's stash from this image, so that a save with something else open,
-    // or nothing, neither loses the stash nor makes that other thing its own.
-    m_inventory->writeOwnGroups(out, false, toIndex(InventoryGroupIndex::Loot),
-                                toIndex(InventoryGroupIndex::LootBag8));
+    // file's stash from here, so that a save with something else open, or
+    // nothing, neither loses the stash nor makes that other thing its own:
+    // 1 when the image above shows the stash, else 0 and the stash's image.
+    const int loot = toIndex(InventoryGroupIndex::Loot);
+    const int lastBag = toIndex(InventoryGroupIndex::LootBag8);
+    const InventoryBase& items = *m_inventory;
+    bool shown = true;
+    for (int g = loot; g <= lastBag; ++g)
+        shown = shown && items.getSlot(g) == items.getOwnGroup(g);
+    out.writeInt(shown ? 1u : 0u);
+    if (!shown)
+        items.writeOwnGroups(out, false, loot, lastBag);
 }
 
 // ---- Join character section ---------------------------------------------------------------

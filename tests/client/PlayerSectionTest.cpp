@@ -58,12 +58,13 @@ TEST_F(PlayerSection, FreshWarriorScansExactly)
     ByteBuffer out;
     EXPECT_EQ(leftOver(out), 0u);
     // No automatic target is sent as 0xFFFFFFFF: the word before the two
-    // flag lists (visited levels empty, 65 flags) and the stash's image.
+    // flag lists (visited levels empty, 65 flags) and the stash: nothing
+    // open, so its flag 0 and its image.
     ByteBuffer stash;
     player->getInventory()->writeOwnGroups(stash, false, toIndex(InventoryGroupIndex::Loot),
                                            toIndex(InventoryGroupIndex::LootBag8));
     ByteBuffer in(out.bytes());
-    in.setReadPos(out.size() - stash.size() - 4 * (1 + 1 + 1 + Player::kFlagCount));
+    in.setReadPos(out.size() - stash.size() - 4 * (1 + 1 + 1 + Player::kFlagCount + 1));
     EXPECT_EQ(in.readUInt(), Player::kNoTarget);
 }
 

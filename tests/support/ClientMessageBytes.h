@@ -259,7 +259,8 @@ inline void writePlayerSections(ByteBuffer& out, const PlayerValues& p)
     for (uint32_t i = 0; i < p.hints; ++i) {
         out.writeBool(false);
     }
-    writeEmptyInventory(out); // the player's own stash
+    out.writeInt(uint32_t(0)); // the inventory shows no stash: its image follows
+    writeEmptyInventory(out);
 }
 
 struct StateValues {

@@ -133,6 +133,8 @@ bool skipPlayerSection(ByteBuffer& in)
         for (uint32_t i = 0; i < count && in.ok(); ++i)
             in.readUInt();
     }
+    if (in.readUInt() != 0)
+        return in.ok();
     InventoryBase stash;
     return in.ok() && stash.read(in, true, false, 0, "scripted client");
 }

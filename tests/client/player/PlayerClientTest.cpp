@@ -83,7 +83,7 @@ protected:
         out.writeInt(int32_t(9));
         out.writeBoolVector(v.explored);
         out.writeBoolVector(v.hints);
-        InventoryBase().write(out, false); // the player's own stash
+        out.writeInt(uint32_t(1)); // the inventory's loot groups are the stash
         return out;
     }
     TestEntityMirror& addMirror(int number, int health, int maximum)

@@ -59,7 +59,8 @@ TEST_F(PlayerCross, ServerPlayerSectionParsesWhole)
     EXPECT_EQ(mirror.stats.get(PlayerClient::kStatMaxDamage), player->getStat(PlayerClient::kStatMaxDamage));
     EXPECT_EQ(mirror.getLevelGateCount(), 3);
     EXPECT_EQ(mirror.inventory->countItemsInGroup(loot), 0);
-    const ItemBase* kept = mirror.savedInventory()->getItemAt(loot, 5);
+    const std::unique_ptr<InventoryClient> saved = mirror.savedInventory();
+    const ItemBase* kept = saved->getItemAt(loot, 5);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->getItemEntry(), robe->getItemEntry());
 }
