@@ -39,12 +39,19 @@ test: setup-test test-sanitize test-release
 
 # Fuzz targets replay their kept corpora here; `make fuzz` fuzzes. The long
 # runs (label "long") run once, in the release build. The software GL draws
-# on one thread here: the leak check at exit at times crashed in suspending
-# its worker threads ("Tracer caught signal 11"), failing a test that passed.
+# on one thread here, as many programs run side by side. The leak check at
+# exit crashed now and then ("Tracer caught signal 11", a read at 0xff8 in
+# ScanRangeForPointers): clang 14's runtime takes a library's thread-local
+# block that starts 16 bytes into a page for an old glibc's mapping and reads
+# its size and start from the 16 bytes before it. glibc now takes the block
+# from malloc, so those bytes are the allocator's own header. The leak check
+# finds those blocks through the thread's block list on the heap without the
+# guess, which intercept_tls_get_addr=0 switches off.
 CONFIGURE_TEST := cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DGLOAM_SANITIZE=ON -DGLOAM_FUZZ=OFF -DGLOAM_BENCH=OFF -DGLOAM_WERROR=ON $(SHADER_CACHE)
-SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LP_NUM_THREADS=0
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    LP_NUM_THREADS=0
 test-sanitize: setup-test
 	$(CONFIGURE_TEST)
 	$(TIMED) "sanitizer build" cmake --build $(TEST_DIR) -j $(JOBS)
