@@ -1802,19 +1802,14 @@ TEST_F(ClientWorldEndToEnd, LoadCharacterAfterAnotherWorldAnnouncesNoLeaderThatS
     };
     ASSERT_NO_FATAL_FAILURE(startWarrior());
     ASSERT_NO_FATAL_FAILURE(lead(0));
-    for (int i = 0; i < 3; ++i) {
-        frame();
-    }
+    ASSERT_TRUE(frameUntil([] { return GameClient::get().getPowerLeader() == 0; }));
     ASSERT_NO_FATAL_FAILURE(saveAndExit());
     set("PlayerName", "Bera");
     set("CovenantName", "Grey Ford");
     ASSERT_TRUE(CommandSystem::get().execute("start both 0", nullptr, false, false));
     ASSERT_TRUE(frameUntil([this] { return client->isJoined() && GameClient::get().isLoaded(); }));
     ASSERT_NO_FATAL_FAILURE(lead(1));
-    for (int i = 0; i < 3; ++i) {
-        frame();
-    }
-    ASSERT_EQ(GameClient::get().getPowerLeader(), 1);
+    ASSERT_TRUE(frameUntil([] { return GameClient::get().getPowerLeader() == 1; }));
     ASSERT_NO_FATAL_FAILURE(saveAndExit());
 
     // Load character "Aldric", as its menu does.
@@ -1824,6 +1819,8 @@ TEST_F(ClientWorldEndToEnd, LoadCharacterAfterAnotherWorldAnnouncesNoLeaderThatS
     ASSERT_TRUE(CommandSystem::get().execute("start both 1", nullptr, false, false));
     ASSERT_TRUE(frameUntil([this] { return client->isJoined() && GameClient::get().isLoaded(); }));
     EXPECT_EQ(GameClient::get().getPowerLeader(), 0);
+    // 35 s of the fixture's own clock, whatever the machine's load: the
+    // check at the join and the one 30 s later.
     for (int i = 0; i < 35 * 20; ++i) {
         frame();
     }
@@ -1844,10 +1841,7 @@ TEST_F(ClientSoundEndToEnd, TheThemePlaysInTheTownOnly)
     const auto framesUntil = [this](bool playing) {
         return frameUntil([&] { return client->isThemePlaying() == playing; });
     };
-    for (int i = 0; i < 4; ++i) {
-        frame();
-    }
-    ASSERT_TRUE(client->isJoined());
+    ASSERT_TRUE(frameUntil([this] { return client->isJoined(); }));
     PlayerClient* mirror = client->getLocalPlayer();
     ASSERT_NE(mirror, nullptr);
     ASSERT_EQ(mirror->getPosition().zone, 0);
