@@ -318,3 +318,26 @@ void CovenantBase::addCrystals(int amount)
 {
     stats.add(stat(CovenantStat::Money), amount);
 }
+
+int CovenantBase::treatyCallingToVictim(int withAggressor, int withVictim)
+{
+    constexpr int kWar = static_cast<int>(CovenantTreaty::War);
+    constexpr int kRaid = static_cast<int>(CovenantTreaty::Raid);
+    constexpr int kProtection = static_cast<int>(CovenantTreaty::MutualProtectionPact);
+    constexpr int kAlliance = static_cast<int>(CovenantTreaty::Alliance);
+    if (withAggressor == kWar || withAggressor == kRaid)
+        return 0;
+    if (withVictim == kProtection && withAggressor != kProtection && withAggressor != kAlliance)
+        return kProtection;
+    if (withVictim == kAlliance && withAggressor != kAlliance)
+        return kAlliance;
+    return 0;
+}
+
+bool CovenantBase::allianceCallsToAggressor(int withAggressor, int withVictim)
+{
+    constexpr int kAlliance = static_cast<int>(CovenantTreaty::Alliance);
+    const bool atWar = withVictim == static_cast<int>(CovenantTreaty::War) ||
+                       withVictim == static_cast<int>(CovenantTreaty::Raid);
+    return !atWar && withAggressor == kAlliance && withVictim != kAlliance;
+}

@@ -130,6 +130,15 @@ public:
     int raidTarget = -1;
     int level = 1;
 
+    // Who a war of an aggressor on a victim calls in, by the treaty states a
+    // third covenant holds with each (its row's entries for them). On the
+    // victim's side: the treaty it honours (mutual protection, or an alliance
+    // the aggressor does not share), 0 for none. On the aggressor's side: an
+    // alliance the victim does not share. Never one already at war with the
+    // side it would declare on.
+    static int treatyCallingToVictim(int withAggressor, int withVictim);
+    static bool allianceCallsToAggressor(int withAggressor, int withVictim);
+
 private:
     RelationRecord* record(int other) const;
     static bool validEntry(float relation, int treaty, int route);

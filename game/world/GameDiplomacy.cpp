@@ -28,11 +28,6 @@ bool isTreaty(int state)
     return state == kNonAggression || state == kMutualProtection || state == kAlliance;
 }
 
-bool isWarLike(int state)
-{
-    return state == kWar || state == kRaid;
-}
-
 bool isProtection(int state)
 {
     return state == kMutualProtection || state == kAlliance;
@@ -202,20 +197,16 @@ void Game::onWarDeclared(int aggressor, int victim)
     };
     for (int i = 0; i < getCovenantCount(); ++i) {
         Covenant* x = getCovenant(i);
-        if (!isLive(x) || x == a || x == b || isWarLike(a->getRelationState(i)))
+        if (!isLive(x) || x == a || x == b)
             continue;
-        int bx = b->getRelationState(i);
-        int ax = a->getRelationState(i);
-        if (bx == kMutualProtection && ax != kMutualProtection && ax != kAlliance)
-            honour(x, kMutualProtection, b, a);
-        else if (bx == kAlliance && ax != kAlliance)
-            honour(x, kAlliance, b, a);
+        if (int treaty = CovenantBase::treatyCallingToVictim(a->getRelationState(i), b->getRelationState(i)))
+            honour(x, treaty, b, a);
     }
     for (int i = 0; i < getCovenantCount(); ++i) {
         Covenant* x = getCovenant(i);
-        if (!isLive(x) || x == a || x == b || isWarLike(b->getRelationState(i)))
+        if (!isLive(x) || x == a || x == b)
             continue;
-        if (a->getRelationState(i) == kAlliance && b->getRelationState(i) != kAlliance)
+        if (CovenantBase::allianceCallsToAggressor(a->getRelationState(i), b->getRelationState(i)))
             honour(x, kAlliance, a, b);
     }
     playSoundAtPlayer("Sounds/declaredWar.ogg");

@@ -36,7 +36,7 @@ ClientView* view()
     return ui ? ui->getClientView() : nullptr;
 }
 
-constexpr int kWar = 2, kRaid = 3, kProtection = 5, kAlliance = 6;
+constexpr int kWar = static_cast<int>(CovenantTreaty::War), kRaid = static_cast<int>(CovenantTreaty::Raid);
 
 // Who is drawn into a war the player's covenant declares on `target`, as the
 // game's war rules call them in: the target's protection pacts and alliances
@@ -79,21 +79,15 @@ void warCallsIn(const ClientView& v, int own, int target, std::vector<int>& agai
         at(b, a) = s;
         // The victim's protectors first, then the aggressor's allies.
         for (int x = 0; x < n; ++x) {
-            if (!live[static_cast<size_t>(x)] || x == a || x == b || warLike(at(a, x))) {
-                continue;
-            }
-            const int bx = at(b, x), ax = at(a, x);
-            if ((bx == kProtection && ax != kProtection && ax != kAlliance) ||
-                (bx == kAlliance && ax != kAlliance)) {
+            if (live[static_cast<size_t>(x)] && x != a && x != b &&
+                CovenantBase::treatyCallingToVictim(at(a, x), at(b, x)) != 0) {
                 note(called, x);
                 declare(x, a);
             }
         }
         for (int x = 0; x < n; ++x) {
-            if (!live[static_cast<size_t>(x)] || x == a || x == b || warLike(at(b, x))) {
-                continue;
-            }
-            if (at(a, x) == kAlliance && at(b, x) != kAlliance) {
+            if (live[static_cast<size_t>(x)] && x != a && x != b &&
+                CovenantBase::allianceCallsToAggressor(at(a, x), at(b, x))) {
                 note(called, x);
                 declare(x, b);
             }
