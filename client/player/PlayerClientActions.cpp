@@ -489,19 +489,13 @@ bool PlayerClient::isInSight(const EntityClient& other) const
     if (!there.toZone(m_position.zone)) {
         return false;
     }
-    const float tile = data->rules().tileSize > 0.0f ? data->rules().tileSize : 1.0f;
+    if (!World::sightSamplesClear(
+            m_position, there, data->rules().tileSize,
+            [world](const ZonePosition& point) { return world->isBlockedForSight(point); })) {
+        return false;
+    }
     const Vec2 from{m_position.x, m_position.y};
     const Vec2 d{there.x - from.x, there.y - from.y};
-    const float ratio = std::fabs(d.x) >= std::fabs(d.y) ? d.x / tile : d.y / tile;
-    const int steps = static_cast<int>(std::floor(std::fabs(ratio) + 0.5f));
-    for (int k = 1; k < steps; ++k) {
-        const float f = static_cast<float>(k) / static_cast<float>(steps);
-        ZonePosition point(m_position.zone, from.x + d.x * f, from.y + d.y * f);
-        point.normalize();
-        if (world->isBlockedForSight(point)) {
-            return false;
-        }
-    }
     GameClient* game = GameClient::instance();
     const float lengthSquared = d.x * d.x + d.y * d.y;
     for (int number = 0; game && lengthSquared > 0.0f && number < GameClient::kEntityCount; ++number) {

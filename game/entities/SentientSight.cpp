@@ -3,6 +3,7 @@
 #include "game/definitions/GameEnums.h"
 #include "game/definitions/WorldRules.h"
 #include "game/world/Game.h"
+#include "game/world/World.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,15 +106,10 @@ bool Sentient::isLineClearTo(const ZonePosition& position, const Entity* other, 
     const Vec2 to{there.x, there.y};
     const Vec2 d{to.x - from.x, to.y - from.y};
     if (sight) {
-        float ratio = std::fabs(d.x) >= std::fabs(d.y) ? d.x / rules.tileSize : d.y / rules.tileSize;
-        int steps = static_cast<int>(std::floor(std::fabs(ratio) + 0.5f));
-        for (int k = 1; k < steps; ++k) {
-            float f = static_cast<float>(k) / static_cast<float>(steps);
-            ZonePosition point(m_position.zone, from.x + d.x * f, from.y + d.y * f);
-            point.normalize();
-            if (game->isBlockedForSight(point))
-                return false;
-        }
+        if (!World::sightSamplesClear(m_position, there, rules.tileSize, [game](const ZonePosition& point) {
+                return game->isBlockedForSight(point);
+            }))
+            return false;
     } else {
         // Samples a tile apart miss a blocked cell whose corner the line
         // cuts, and a walker on the line stands in it.

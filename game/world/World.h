@@ -215,6 +215,11 @@ public:
     // The cell under a position is blocked; true outside the world.
     bool isBlockedForMovement(const ZonePosition& position);
     bool isBlockedForSight(const ZonePosition& position);
+    // The straight line from `from` to `to` (a point of from's zone) sampled
+    // a tile apart, its ends left out: false at the first point `blocked`
+    // holds for. The game's sight test and the client's agree on it.
+    static bool sightSamplesClear(const ZonePosition& from, const ZonePosition& to, float tileSize,
+                                  const std::function<bool(const ZonePosition&)>& blocked);
     // Square rings around the position, ring 0 outward, out to the whole
     // rings of radius / cell size: true at the first cell blocked for movement.
     bool isCircleBlocked(const ZonePosition& position, float radius);
