@@ -216,6 +216,9 @@ public:
     void updateHoverEntity();
     EntityClient* getHoverEntity() const { return m_hoverEntity.get(); }
     bool isThemePlaying() const { return m_themePlaying; }
+    // The local mirror has been put where the server's player stands; a
+    // warp before that is undone by the placement.
+    bool isPlayerPlaced() const { return m_player && m_playerPlaced; }
 
 private:
     // "paused" and "pausedAuto" both "0".

@@ -1841,7 +1841,9 @@ TEST_F(ClientSoundEndToEnd, TheThemePlaysInTheTownOnly)
     const auto framesUntil = [this](bool playing) {
         return frameUntil([&] { return client->isThemePlaying() == playing; });
     };
-    ASSERT_TRUE(frameUntil([this] { return client->isJoined(); }));
+    // The theme may be loaded before the first state places the player: a
+    // warp before that placement would be undone by it.
+    ASSERT_TRUE(frameUntil([this] { return client->isJoined() && client->isPlayerPlaced(); }));
     PlayerClient* mirror = client->getLocalPlayer();
     ASSERT_NE(mirror, nullptr);
     ASSERT_EQ(mirror->getPosition().zone, 0);
