@@ -1836,8 +1836,10 @@ TEST_F(ClientSoundEndToEnd, TheThemePlaysInTheTownOnly)
 {
     set("PlayerName", "Aldric");
     set("CovenantName", "Red Hand");
+    // The theme loads on the loader thread and plays on the menus: here it is
+    // playing before the join, the order a quick loader gives.
+    ASSERT_TRUE(frameUntil([this] { return client->isThemePlaying(); }));
     ASSERT_TRUE(CommandSystem::get().execute("start both 0", nullptr, false, false));
-    // The theme loads on the loader thread.
     const auto framesUntil = [this](bool playing) {
         return frameUntil([&] { return client->isThemePlaying() == playing; });
     };
