@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -218,8 +219,25 @@ public:
     // The straight line from `from` to `to` (a point of from's zone) sampled
     // a tile apart, its ends left out: false at the first point `blocked`
     // holds for. The game's sight test and the client's agree on it.
+    // A template, not a std::function: the server's sight test runs it for
+    // every looker every step.
+    template <class Blocked>
     static bool sightSamplesClear(const ZonePosition& from, const ZonePosition& to, float tileSize,
-                                  const std::function<bool(const ZonePosition&)>& blocked);
+                                  const Blocked& blocked)
+    {
+        const float tile = tileSize > 0.0f ? tileSize : 1.0f;
+        const float dx = to.x - from.x, dy = to.y - from.y;
+        const float ratio = std::fabs(dx) >= std::fabs(dy) ? dx / tile : dy / tile;
+        const int steps = static_cast<int>(std::floor(std::fabs(ratio) + 0.5f));
+        for (int k = 1; k < steps; ++k) {
+            const float f = static_cast<float>(k) / static_cast<float>(steps);
+            ZonePosition point(from.zone, from.x + dx * f, from.y + dy * f);
+            point.normalize();
+            if (blocked(point))
+                return false;
+        }
+        return true;
+    }
     // Square rings around the position, ring 0 outward, out to the whole
     // rings of radius / cell size: true at the first cell blocked for movement.
     bool isCircleBlocked(const ZonePosition& position, float radius);

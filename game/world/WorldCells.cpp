@@ -152,23 +152,6 @@ bool World::isBlockedForSight(const ZonePosition& position)
     return isCellBlocked(cx, cy, position.zone, true);
 }
 
-bool World::sightSamplesClear(const ZonePosition& from, const ZonePosition& to, float tileSize,
-                              const std::function<bool(const ZonePosition&)>& blocked)
-{
-    const float tile = tileSize > 0.0f ? tileSize : 1.0f;
-    const float dx = to.x - from.x, dy = to.y - from.y;
-    const float ratio = std::fabs(dx) >= std::fabs(dy) ? dx / tile : dy / tile;
-    const int steps = static_cast<int>(std::floor(std::fabs(ratio) + 0.5f));
-    for (int k = 1; k < steps; ++k) {
-        const float f = static_cast<float>(k) / static_cast<float>(steps);
-        ZonePosition point(from.zone, from.x + dx * f, from.y + dy * f);
-        point.normalize();
-        if (blocked(point))
-            return false;
-    }
-    return true;
-}
-
 bool World::isCircleBlocked(const ZonePosition& position, float radius)
 {
     int cx, cy;
