@@ -120,7 +120,7 @@ void Client::sendInput()
     int action = 0;
     int target = -1;
     getInputAction(action, target);
-    const bool placed = m_player && m_playerPlaced;
+    const bool placed = isPlayerPlaced();
     message.writeZonePosition(placed ? m_player->getPosition() : none);
     message.writeZonePosition(placed ? m_player->getSecondaryPosition() : none);
     message.writeInt(static_cast<uint32_t>(action));
