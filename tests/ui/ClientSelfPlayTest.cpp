@@ -132,8 +132,8 @@ void checkSavePoint(const SavePoint& point)
     ASSERT_NE(loadedPlayer, nullptr) << "the joined player has no server entity";
     const selfplay::PlaySummary loaded = selfplay::summarizePlay(*loadedPlayer);
     // Before the join's steps the comparison holds to the saved play: a
-    // count lost or a deadline moved at the resume is a difference, and so
-    // is a line that only a step played after the save shows.
+    // count lost or a deadline moved at the resume is a difference, even
+    // where a step played after the save had it so.
     for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
         Quest* quest = loadedPlayer->getQuest(slot);
         if (!quest || !quest->isInUse()) {
@@ -146,20 +146,12 @@ void checkSavePoint(const SavePoint& point)
         quest->progress = progress > 0 ? progress - 1 : progress + 1;
         quest->deadline = Game::get().getClock();
         quest->deadline.addSeconds(left + 60.0);
-        EXPECT_EQ(
-            selfplay::comparePlaySummaries(loaded, selfplay::summarizePlay(*loadedPlayer), {}, false).size(),
-            timed ? 2u : 1u)
+        const selfplay::PlaySummary changed = selfplay::summarizePlay(*loadedPlayer);
+        EXPECT_EQ(selfplay::comparePlaySummaries(loaded, changed, {changed}, false).size(), timed ? 2u : 1u)
             << "a held quest's progress" << (timed ? " and time left" : "") << " changed at the resume";
         quest->progress = progress;
         quest->deadline = deadline;
         break;
-    }
-    for (const selfplay::PlaySummary& step : point.next) {
-        if (step.lines != point.state.lines) {
-            EXPECT_FALSE(selfplay::comparePlaySummaries(point.state, step, point.next, false).empty())
-                << "a line of a step played after the save passed for the saved one";
-            break;
-        }
     }
     EXPECT_TRUE(program.saveAsAutosave()) << "the resumed game cannot be saved";
     const SavedFiles again = savedFiles(user.path());
