@@ -104,9 +104,9 @@ bool withRecruitAndGuard(const SavePoint& point)
 // after the join: every file comes back byte for byte. Before the join's
 // world steps, at the join and a step later, the play is the one saved (or,
 // after those steps, the one the run played): the player's stats, effects
-// and gates, its recruits, guards and quests, and every computer covenant's
-// members, holdings and answers (after the steps, but for those rolled in
-// them).
+// and gates, its recruits, guards and quests (progress, counts and time
+// left), and every computer covenant's members, holdings, crystals and
+// answers (after the steps, but for those rolled or dealt in them).
 void checkSavePoint(const SavePoint& point)
 {
     SCOPED_TRACE("save point " + point.where);
@@ -127,10 +127,32 @@ void checkSavePoint(const SavePoint& point)
     ASSERT_TRUE(program.joinWithoutPlay()) << "the saved character cannot be resumed";
     // The play as the load and the join made it, before any world step.
     const ClientRecord* joined = Server::get().getClientCount() > 0 ? Server::get().getClient(0) : nullptr;
-    const auto* loadedPlayer =
-        joined ? dynamic_cast<const Player*>(Game::get().getEntity(joined->playerNumber)) : nullptr;
+    auto* loadedPlayer =
+        joined ? dynamic_cast<Player*>(Game::get().getEntity(joined->playerNumber)) : nullptr;
     ASSERT_NE(loadedPlayer, nullptr) << "the joined player has no server entity";
     const selfplay::PlaySummary loaded = selfplay::summarizePlay(*loadedPlayer);
+    // Before the join's steps the comparison holds to the saved play: a
+    // count lost or a deadline moved at the resume is a difference, even
+    // where a step played after the save had it so.
+    for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
+        Quest* quest = loadedPlayer->getQuest(slot);
+        if (!quest || !quest->isInUse()) {
+            continue;
+        }
+        const int progress = quest->progress;
+        const GameTime deadline = quest->deadline;
+        const bool timed = loaded.questTimeLeft.contains(formatString("held quest %d", quest->id));
+        const double left = quest->getTimeLeft(Game::get().getClock());
+        quest->progress = progress > 0 ? progress - 1 : progress + 1;
+        quest->deadline = Game::get().getClock();
+        quest->deadline.addSeconds(left + 60.0);
+        const selfplay::PlaySummary changed = selfplay::summarizePlay(*loadedPlayer);
+        EXPECT_EQ(selfplay::comparePlaySummaries(loaded, changed, {changed}, false).size(), timed ? 2u : 1u)
+            << "a held quest's progress" << (timed ? " and time left" : "") << " changed at the resume";
+        quest->progress = progress;
+        quest->deadline = deadline;
+        break;
+    }
     EXPECT_TRUE(program.saveAsAutosave()) << "the resumed game cannot be saved";
     const SavedFiles again = savedFiles(user.path());
     for (const auto& [name, bytes] : point.files) {
@@ -172,12 +194,15 @@ void checkSavePoint(const SavePoint& point)
         program.frame([&] { resumed.checkInvariants(0); });
         const size_t stepAfter =
             compare("a step after the join", selfplay::summarizePlay(*resumed.serverPlayer()), true);
-        std::printf("%s: play compared: %d recruits, %zu guards, %zu lines (%zu covenants rolling, %zu of "
-                    "their lines left out after the join's steps, none before), %zu differences before the "
-                    "join's steps, %zu at the join, %zu a step after\n",
-                    point.where.c_str(), point.state.recruits, point.state.guardHealth.size(),
-                    point.state.lines.size(), point.state.rolling.size(),
-                    selfplay::rolledLineCount(point.state), beforeSteps, atJoin, stepAfter);
+        std::printf(
+            "%s: play compared: %d recruits, %zu guards, %zu lines, %zu of them quests (%zu with a "
+            "deadline) (%zu covenants rolling, %zu dealing, %zu of their lines left out after the join's "
+            "steps, none before), %zu differences before the join's steps, %zu at the join, %zu a step "
+            "after\n",
+            point.where.c_str(), point.state.recruits, point.state.guardHealth.size(),
+            point.state.lines.size(), selfplay::questLineCount(point.state), point.state.questTimeLeft.size(),
+            point.state.rolling.size(), point.state.dealing.size(), selfplay::rolledLineCount(point.state),
+            beforeSteps, atJoin, stepAfter);
     } else {
         ADD_FAILURE() << "the resumed game never loaded";
     }

@@ -4,6 +4,7 @@
 #include "engine/data/DatabaseEntry.h"
 #include "game/covenants/ActorCovenant.h"
 #include "game/covenants/Covenant.h"
+#include "game/covenants/PendingOffer.h"
 #include "game/definitions/GameEnums.h"
 #include "game/definitions/GateList.h"
 #include "game/definitions/ItemBase.h"
@@ -12,6 +13,7 @@
 #include "game/entities/Player.h"
 #include "game/entities/Recruit.h"
 #include "game/quests/Quest.h"
+#include "game/quests/QuestDefinition.h"
 #include "game/skills/StatusEffect.h"
 #include "game/world/Game.h"
 
@@ -31,6 +33,10 @@ constexpr int kGuardHealthMargin = 10;
 // The game time of the steps kept after a save (a join runs fewer).
 constexpr float kJoinStepsSeconds = 1.0f;
 
+// A time left is compared to this much: the saved clock and deadline are
+// floats.
+constexpr double kTimeLeftMargin = 0.01;
+
 // The computer covenant a line is of ("covenant 2 member 0", "recruit quest
 // of covenant 1"); -1 for the player's and the world's lines.
 int covenantOfLine(const std::string& what)
@@ -44,23 +50,38 @@ int covenantOfLine(const std::string& what)
 }
 
 // What a battle or an adventure's start rolls: its members' levels,
-// experience and whereabouts, and what they bring its holdings.
+// experience and whereabouts, and what they bring its holdings; and the
+// crystals a deal moves.
 bool rolledLine(const PlaySummary& saved, const std::string& what)
 {
-    return (what.find(" member ") != std::string::npos || what.ends_with(" holdings")) &&
-           saved.rolling.contains(covenantOfLine(what));
+    const int covenant = covenantOfLine(what);
+    const bool crystals = what.ends_with(" crystals");
+    return ((what.find(" member ") != std::string::npos || what.ends_with(" holdings") || crystals) &&
+            saved.rolling.contains(covenant)) ||
+           (crystals && saved.dealing.contains(covenant));
 }
 
 std::string questLine(const QuestBase& quest)
 {
-    std::string needed;
+    std::string targets;
     for (const QuestTarget& target : quest.targets) {
-        needed += formatString(" %d", target.needed);
+        targets += formatString(" %d of %d", target.count, target.needed);
     }
-    return formatString("type %d, level %d, goal %d, needed [%s ], xp %d, money %d, complete %d, failed %d, "
-                        "open %d",
-                        quest.type, quest.level, quest.goal, needed.c_str(), quest.xpReward,
-                        quest.moneyReward, quest.isComplete(), quest.failed, quest.open);
+    return formatString(
+        "type %d, level %d, goal %d, progress %d, targets [%s ], xp %d, money %d, complete %d, "
+        "failed %d, open %d",
+        quest.type, quest.level, quest.goal, quest.progress, targets.c_str(), quest.xpReward,
+        quest.moneyReward, quest.isComplete(), quest.failed, quest.open);
+}
+
+// A quest's line, and its time left when it has a deadline (the record of
+// one without keeps whatever an earlier quest of its slot left there).
+void addQuest(PlaySummary& state, const std::string& what, const QuestBase& quest)
+{
+    state.lines[what] = questLine(quest);
+    if (quest.definition && quest.definition->maxTime > 0.0f) {
+        state.questTimeLeft[what] = quest.getTimeLeft(Game::get().getClock());
+    }
 }
 
 std::string effectNames(const std::vector<StatusEffect*>& effects)
@@ -117,6 +138,7 @@ int standingGuards(const Covenant& covenant)
 PlaySummary summarizePlay(const Player& player)
 {
     PlaySummary state;
+    state.clock = Game::get().getClock().toSeconds();
     const Covenant* own = player.getCovenant();
     for (int slot = 0; own && slot < own->getRecruitSlotCount(); ++slot) {
         if (const Recruit* recruit = own->getRecruit(slot)) {
@@ -139,7 +161,7 @@ PlaySummary summarizePlay(const Player& player)
     for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
         const Quest* quest = player.getQuest(slot);
         if (quest && quest->isInUse()) {
-            state.lines[formatString("held quest %d", quest->id)] = questLine(*quest);
+            addQuest(state, formatString("held quest %d", quest->id), *quest);
         }
     }
     // The player: its stats as its worn items and effects make them, its
@@ -180,7 +202,7 @@ PlaySummary summarizePlay(const Player& player)
         }
         // Its recruit quest, and its answer to the quest's candidate.
         if (covenant->quest && covenant->quest->level >= 0) {
-            state.lines[formatString("recruit quest of covenant %d", i)] = questLine(*covenant->quest);
+            addQuest(state, formatString("recruit quest of covenant %d", i), *covenant->quest);
             const bool asked = covenant->questCandidate.get() || covenant->questCandidateLoaded;
             state.lines[formatString("covenant %d candidate", i)] = !asked ? "not asked"
                                                                     : covenant->questCandidateWilling
@@ -201,6 +223,21 @@ PlaySummary summarizePlay(const Player& player)
                 state.rolling.insert(i);
             }
         }
+        // Its review of its relations deals with every computer covenant;
+        // an offer another one has not answered yet is sent again when its
+        // time runs out.
+        const Timer& review = covenant->relationChangeTimer;
+        for (int other = 0; other < game.getCovenantCount() && other < CovenantBase::kMaxCovenants; ++other) {
+            const PendingOffer& pending = covenant->getPendingOffer(other);
+            const bool sentAgain =
+                pending.active && !pending.offer.terms.empty() && pending.timeLeft <= kJoinStepsSeconds;
+            const auto* partner = dynamic_cast<const ActorCovenant*>(game.getCovenant(other));
+            if (partner && !partner->destroyed &&
+                ((review.running && review.remaining <= kJoinStepsSeconds) || (sentAgain && other != i))) {
+                state.dealing.insert(i);
+                state.dealing.insert(other);
+            }
+        }
         for (int slot = 0; slot < covenant->getRecruitSlotCount(); ++slot) {
             if (const Recruit* recruit = covenant->getRecruit(slot)) {
                 state.lines[formatString("covenant %d member %d", i, slot)] =
@@ -209,16 +246,17 @@ PlaySummary summarizePlay(const Player& player)
             }
         }
         state.lines[formatString("covenant %d holdings", i)] = formatString(
-            "levels found %d, crystals %d, stone maximum %d, guards %d",
+            "levels found %d, stone maximum %d, guards %d",
             static_cast<int>(std::count(covenant->knownLevels.begin(), covenant->knownLevels.end(), true)),
-            covenant->stats.get(money), covenant->getLifestoneMaxHealth(), standingGuards(*covenant));
+            covenant->getLifestoneMaxHealth(), standingGuards(*covenant));
+        state.lines[formatString("covenant %d crystals", i)] = formatString("%d", covenant->stats.get(money));
     }
     // A war between factions is a quest of the Game's, whose targets each
     // need one.
     for (int number = 0; number < game.getQuestTableSize(); ++number) {
         const Quest* quest = game.getQuest(number);
         if (quest && quest->type == toIndex(QuestType::War)) {
-            state.lines[formatString("war quest %d", number)] = questLine(*quest);
+            addQuest(state, formatString("war quest %d", number), *quest);
         }
     }
     return state;
@@ -234,12 +272,14 @@ size_t rolledLineCount(const PlaySummary& saved)
 std::vector<std::string> comparePlaySummaries(const PlaySummary& saved, const PlaySummary& resumed,
                                               const std::vector<PlaySummary>& played, bool stepped)
 {
-    // A line as a played step after the save left it is no difference.
-    auto asPlayed = [&played](const std::string& what, const std::string* line) {
-        return std::any_of(played.begin(), played.end(), [&](const PlaySummary& step) {
-            const auto found = step.lines.find(what);
-            return line ? found != step.lines.end() && found->second == *line : found == step.lines.end();
-        });
+    // After the resumed game's own steps, a line as a played step after the
+    // save left it is no difference; before them only the saved line is.
+    auto asPlayed = [&](const std::string& what, const std::string* line) {
+        return stepped && std::any_of(played.begin(), played.end(), [&](const PlaySummary& step) {
+                   const auto found = step.lines.find(what);
+                   return line ? found != step.lines.end() && found->second == *line
+                               : found == step.lines.end();
+               });
     };
     std::vector<std::string> differences;
     // Before the resumed game's own steps nothing is its own draw.
@@ -262,6 +302,21 @@ std::vector<std::string> comparePlaySummaries(const PlaySummary& saved, const Pl
             differences.push_back(what + ": none, then " + line);
         }
     }
+    // A quest's time left runs down with the clock, by no more than the
+    // join's steps; before them the clock is the saved one.
+    const double advance = resumed.clock - saved.clock;
+    if (stepped ? advance < 0.0 || advance > kJoinStepsSeconds : advance != 0.0) {
+        differences.push_back(formatString("world clock: %.3f s, then %.3f s", saved.clock, resumed.clock));
+    }
+    for (const auto& [what, left] : saved.questTimeLeft) {
+        const auto found = resumed.questTimeLeft.find(what);
+        const double expected =
+            std::max(0.0, left - std::clamp(advance, 0.0, static_cast<double>(kJoinStepsSeconds)));
+        if (found != resumed.questTimeLeft.end() && std::abs(found->second - expected) > kTimeLeftMargin) {
+            differences.push_back(
+                formatString("%s: %.2f s left, then %.2f s", what.c_str(), left, found->second));
+        }
+    }
     for (const auto& [what, health] : saved.guardHealth) {
         const auto found = resumed.guardHealth.find(what);
         if (found == resumed.guardHealth.end()) {
@@ -277,6 +332,13 @@ std::vector<std::string> comparePlaySummaries(const PlaySummary& saved, const Pl
         }
     }
     return differences;
+}
+
+size_t questLineCount(const PlaySummary& state)
+{
+    return static_cast<size_t>(std::count_if(state.lines.begin(), state.lines.end(), [](const auto& line) {
+        return line.first.find("quest ") != std::string::npos;
+    }));
 }
 
 } // namespace selfplay
