@@ -1587,10 +1587,43 @@ TEST(WindowsOfPlayGameXvfbTest, ContinueShowsTheLogWithItsWordsAndTheTargetWithI
     for (const char* when :
          {"the first Continue of a new character", "a Continue after a game that showed a line"}) {
         SCOPED_TRACE(when);
+        // An item picked up from a bag and still held at Save and exit goes
+        // back to its place: over the main menu no icon rides on the pointer.
+        window.key(SDL_SCANCODE_I);
+        ASSERT_TRUE(menuActive("Inventory"));
+        s.clickWidget("Inventory::Bag0", SDL_BUTTON_RIGHT);
+        ASSERT_TRUE(window.frameUntil([] { return menuActive("bag0"); }));
+        {
+            const UIItemSlot* held = nullptr;
+            ASSERT_TRUE(window.frameUntil([&] {
+                for (const auto& widget : UISystem::get().findMenu("bag0")->getWidgets()) {
+                    auto* slot = dynamic_cast<UIItemSlot*>(widget.get());
+                    held = !held && slot && slot->isVisible() && slot->getItem() ? slot : held;
+                }
+                return held != nullptr;
+            })) << "nothing in the first bag";
+            const Vec2 from = held->getScreenPosition();
+            window.click(static_cast<int>(from.x + held->getSize().x / 2),
+                         static_cast<int>(from.y + held->getSize().y / 2));
+            // Not the item held at the last Save and exit, put down instead.
+            ASSERT_EQ(UISystem::get().getDragWidget(), held) << "the click did not pick the item up";
+        }
         window.key(SDL_SCANCODE_ESCAPE);
         ASSERT_TRUE(menuActive("PauseMenu"));
         s.clickWidget("PauseMenu::SaveAndExit");
         ASSERT_TRUE(window.frameUntil([] { return menuActive("Main"); }));
+        {
+            // The box a held icon is drawn in, centred on the pointer, but for
+            // its lower right quarter, where a pointer's image may lie: the
+            // same with the mouse away.
+            window.moveTo(560, 300);
+            const Picture at = window.stillShot();
+            window.moveTo(80, 300);
+            const Picture away = window.stillShot();
+            EXPECT_LT(
+                changedPoints(at, away, 544, 284, 576, 300) + changedPoints(at, away, 544, 300, 560, 316), 5)
+                << "an item's icon on the pointer";
+        }
         // The log as saved, the world's news to the last included.
         const std::vector<std::string> saved = Client::get().getMessageLog();
         ASSERT_FALSE(saved.empty());
