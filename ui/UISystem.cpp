@@ -208,6 +208,10 @@ void UISystem::removeFromMenuStack(UIMenu* menu)
 void UISystem::hideAllMenus()
 {
     CallGuard guard(*this);
+    // Called as a game ends or starts: an item held on the pointer goes back
+    // to its place (a drag moves nothing until it lands), rather than riding
+    // into the main menu and the next game to be dropped there.
+    setDragWidget(nullptr);
     for (size_t i = 0; i < m_menus.size(); ++i) {
         UIMenu* menu = m_menus[i].get();
         if (menu->isSubMenu()) {

@@ -14,32 +14,58 @@ void UISystem::updateActiveMenus(bool includeInputOnly)
     auto listed = [&](UIMenu* menu) {
         return (menu->isEligible() && menu->isVisible()) || (includeInputOnly && menu->alwaysHandlesInput());
     };
-    auto collect = [&] {
-        for (const std::unique_ptr<UIMenu>& menu : m_menus) {
-            if (menu->isAlwaysOnTop() && !menu->isSubMenu() && !menu->isOnStack() && listed(menu.get())) {
-                m_active.push_back(menu.get());
-            }
+    // The game menu (it pauses the game), a full-screen menu that is not the
+    // game's own (Options, the editors) and all pushed over them stand over
+    // the always-on-top menus too: the death window stays over the windows
+    // opened after the death, not over the way out of the game. The covenant
+    // screen keeps the trade's choosers over it. The walk down the stack
+    // ends at its first blocker.
+    size_t over = m_menuStack.size();
+    for (size_t i = m_menuStack.size(); i-- > 0;) {
+        const UIMenu* menu = m_menuStack[i].get();
+        if (!menu) {
+            continue;
         }
-        for (size_t i = m_menuStack.size(); i-- > 0;) {
+        if (menu->pausesGame() || (menu->blocks() && !menu->isInGameOnly())) {
+            over = i;
+        }
+        if (menu->blocks()) {
+            break;
+        }
+    }
+    // Stack entries [to, from), top first; true when one blocks.
+    auto stacked = [&](size_t from, size_t to) {
+        for (size_t i = from; i-- > to;) {
             UIMenu* menu = m_menuStack[i].get();
             if (!menu) {
                 continue;
             }
             m_active.push_back(menu);
             if (menu->blocks()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (stacked(m_menuStack.size(), over)) {
+        return;
+    }
+    for (const std::unique_ptr<UIMenu>& menu : m_menus) {
+        if (menu->isAlwaysOnTop() && !menu->isSubMenu() && !menu->isOnStack() && listed(menu.get())) {
+            m_active.push_back(menu.get());
+        }
+    }
+    if (stacked(over, 0)) {
+        return;
+    }
+    for (const std::unique_ptr<UIMenu>& menu : m_menus) {
+        if (!menu->isAlwaysOnTop() && !menu->isSubMenu() && !menu->isOnStack() && listed(menu.get())) {
+            m_active.push_back(menu.get());
+            if (menu->blocks()) {
                 return;
             }
         }
-        for (const std::unique_ptr<UIMenu>& menu : m_menus) {
-            if (!menu->isAlwaysOnTop() && !menu->isSubMenu() && !menu->isOnStack() && listed(menu.get())) {
-                m_active.push_back(menu.get());
-                if (menu->blocks()) {
-                    return;
-                }
-            }
-        }
-    };
-    collect();
+    }
 }
 
 void UISystem::collectOpenLists()

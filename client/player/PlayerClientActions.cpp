@@ -279,7 +279,8 @@ void PlayerClient::openActionMenus(int code)
     case 1:
         // Shown over every window rather than pushed on the stack: a window
         // opened after the death (the inventory's key) would cover it, and
-        // the player saw the death only once that window closed.
+        // the player saw the death only once that window closed. The game
+        // menu and Options still stand over it (the UI orders them first).
         ui.show("PlayerDead");
         break;
     case 5:

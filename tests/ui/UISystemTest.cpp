@@ -35,13 +35,15 @@ struct SystemTest : ::testing::Test {
 
 TEST_F(SystemTest, TheActiveMenusDecideDrawingAndInput)
 {
+    bench.view.gameRunning = true;
     UIMenu* top =
         bench.loadMenu("name Top\nalwaysOnTop 1\nvisible 1\n"
                        "Widget {\n text OnTop\n size 640 20\n canClick 1\n addCommand \"rec top\"\n}\n");
     UIMenu* main =
         bench.loadMenu("name Main\nvisible 1\n"
                        "Widget {\n text Main\n size 640 480\n canClick 1\n addCommand \"rec main\"\n}\n");
-    UIMenu* full = bench.loadMenu("name Full\nfullScreen 1\nWidget {\n text Full\n}\n");
+    // A full-screen window of the game's own (the covenant screen).
+    UIMenu* full = bench.loadMenu("name Full\ninGameOnly\nfullScreen 1\nWidget {\n text Full\n}\n");
     bench.ui.pushMenu(full);
     bench.ui.draw();
     EXPECT_EQ(drawnTexts(bench.drawing), (std::vector<std::string>{"Full", "OnTop"}));
@@ -65,6 +67,30 @@ TEST_F(SystemTest, TheActiveMenusDecideDrawingAndInput)
     EXPECT_EQ(drawnTexts(bench.drawing), (std::vector<std::string>{"Main", "OnTop"}));
     EXPECT_FALSE(bench.ui.isMouseOverMenu());
     EXPECT_FALSE(input->isActive());
+
+    // The game menu (it pauses the game) and what is pushed after it lie over
+    // the always-on-top menu and hear the press first; what was pushed before
+    // stays under. A full-screen menu not only of a game (Options) hides it.
+    UIMenu* before = bench.loadMenu("name Before\nWidget {\n text Before\n}\n");
+    UIMenu* pause =
+        bench.loadMenu("name Pause\npausesGame 1\n"
+                       "Widget {\n text Pause\n size 640 20\n canClick 1\n addCommand \"rec pause\"\n}\n");
+    UIMenu* after = bench.loadMenu("name After\nWidget {\n text After\n}\n");
+    UIMenu* options = bench.loadMenu("name Options\nfullScreen 1\nWidget {\n text Options\n}\n");
+    bench.ui.pushMenu(before);
+    bench.ui.pushMenu(pause);
+    bench.ui.pushMenu(after);
+    bench.drawing.calls.clear();
+    bench.ui.draw();
+    EXPECT_EQ(drawnTexts(bench.drawing),
+              (std::vector<std::string>{"Main", "Before", "OnTop", "Pause", "After"}));
+    bench.recorded.clear();
+    EXPECT_TRUE(bench.ui.onMouseButton(0, true, 10, 10));
+    EXPECT_EQ(bench.recorded, std::vector<std::string>{"pause"});
+    bench.ui.pushMenu(options);
+    bench.drawing.calls.clear();
+    bench.ui.draw();
+    EXPECT_EQ(drawnTexts(bench.drawing), (std::vector<std::string>{"Options"}));
 }
 
 // A press on a window's panel stays with it; a thin track of a bar is no

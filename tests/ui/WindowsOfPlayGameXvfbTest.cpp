@@ -184,16 +184,19 @@ int throughPanel(const Picture& shot, const char* name)
     }));
 }
 
-// A still shot with no notice drawn: notices (a quest done, the world's
-// news, a relation's change) lie over every window for seconds, and a busy
-// machine's slower walk meets more of them.
+// Notices (a quest done, the world's news, a relation's change) lie over
+// every window for seconds, and a busy machine's slower walk meets more of
+// them.
+bool noticeShown()
+{
+    const auto& events = GraphicsSystem::get().getTextEvents().events();
+    return std::any_of(events.begin(), events.end(),
+                       [](const TextEvent& e) { return e.kind != TextEventList::kLogKind; });
+}
+
+// A still shot with no notice drawn.
 Picture shotWithoutNotices(WindowedGame& window)
 {
-    auto noticeShown = [] {
-        const auto& events = GraphicsSystem::get().getTextEvents().events();
-        return std::any_of(events.begin(), events.end(),
-                           [](const TextEvent& e) { return e.kind != TextEventList::kLogKind; });
-    };
     Picture shot;
     EXPECT_TRUE(window.frameUntil([&] {
         if (noticeShown()) {
@@ -1028,6 +1031,65 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         window.key(SDL_SCANCODE_I);
         ASSERT_TRUE(menuActive("Inventory"));
         deathWindowSeen("the inventory opened after the death");
+        // The game menu opened while dead lies over the death window: nothing
+        // shows through its panel, its Resume is drawn where the death's red
+        // title would be and takes the press. Options, from the game menu or
+        // the Hud's "Game" list, hides the death window, and takes presses.
+        {
+            // Notices wait while the game is paused: none is let in first.
+            ASSERT_TRUE(window.frameUntil([] { return !noticeShown(); })) << "a notice stays";
+            window.key(SDL_SCANCODE_ESCAPE);
+            ASSERT_TRUE(menuActive("PauseMenu"));
+            window.moveTo(600, 300);
+            UIWidget* resume = labelOf("PauseMenu", "$$MenuResume$$");
+            ASSERT_NE(resume, nullptr);
+            const Picture gameMenu = window.stillShot();
+            EXPECT_EQ(throughPanel(gameMenu, "PauseMenu"), 0) << "the death window over the game menu";
+            const DrawnLabel drawn = drawnLabel(gameMenu, *resume);
+            ASSERT_NE(drawn.stroke, nullptr);
+            EXPECT_TRUE(drawn.words.readable()) << "the game menu's Resume is not drawn";
+            EXPECT_LE(int(drawn.stroke[0]), drawn.stroke[1] + 60)
+                << "the death window's red over the game menu: " << int(drawn.stroke[0]) << ","
+                << int(drawn.stroke[1]) << "," << int(drawn.stroke[2]);
+            s.clickWidget("PauseMenu::Resume");
+            ASSERT_TRUE(window.frameUntil([] { return !menuActive("PauseMenu"); }))
+                << "the press on Resume was not the game menu's";
+            window.key(SDL_SCANCODE_ESCAPE);
+            ASSERT_TRUE(menuActive("PauseMenu"));
+            s.clickWidget("PauseMenu::Options");
+            ASSERT_TRUE(window.frameUntil([] { return menuActive("Options"); }))
+                << "the press on Options was not the game menu's";
+            ASSERT_TRUE(window.waitForLoads(100));
+            // Options drawn alike with the death window open and without.
+            auto optionsOverIt = [&] {
+                window.moveTo(600, 300);
+                const Picture over = window.stillShot();
+                ui.hideMenu("PlayerDead");
+                const Picture alone = window.stillShot();
+                ui.showMenu("PlayerDead");
+                EXPECT_LT(changedPoints(over, alone, 190, 150, 450, 300), 5)
+                    << "the death window over Options";
+            };
+            optionsOverIt();
+            s.clickWidget("Options::Back");
+            ASSERT_TRUE(window.frameUntil([] { return !menuActive("Options") && menuActive("PauseMenu"); }))
+                << "the press on Back was not the options'";
+            s.clickWidget("PauseMenu::Resume");
+            ASSERT_TRUE(window.frameUntil([] { return !menuActive("PauseMenu"); }));
+            // Options from the Hud's "Game" list, its first choice, as well.
+            auto* game = dynamic_cast<UIDropDownMenu*>(ui.findWidget("Hud::Game"));
+            ASSERT_NE(game, nullptr);
+            s.clickWidget("Hud::Game");
+            ASSERT_TRUE(game->drawsOnTop()) << "the list did not open";
+            const Vec2 list = game->getScreenPosition() + Vec2{12.0f, game->getChoiceSize().y * 1.5f};
+            window.click(static_cast<int>(list.x), static_cast<int>(list.y));
+            ASSERT_TRUE(window.frameUntil([] { return menuActive("Options"); }));
+            optionsOverIt();
+            s.clickWidget("Options::Back");
+            ASSERT_TRUE(window.frameUntil([] { return !menuActive("Options"); }));
+            EXPECT_TRUE(menuActive("Inventory"));
+        }
+        deathWindowSeen("the game menu closed again");
         s.clickWidget("PlayerDead::Resurrect");
         ASSERT_TRUE(window.frameUntil([&] { return server->isAlive(); }, 1200)) << window.logTail();
         // Read in the frame of the resurrection; the once-a-second
@@ -1525,10 +1587,43 @@ TEST(WindowsOfPlayGameXvfbTest, ContinueShowsTheLogWithItsWordsAndTheTargetWithI
     for (const char* when :
          {"the first Continue of a new character", "a Continue after a game that showed a line"}) {
         SCOPED_TRACE(when);
+        // An item picked up from a bag and still held at Save and exit goes
+        // back to its place: over the main menu no icon rides on the pointer.
+        window.key(SDL_SCANCODE_I);
+        ASSERT_TRUE(menuActive("Inventory"));
+        s.clickWidget("Inventory::Bag0", SDL_BUTTON_RIGHT);
+        ASSERT_TRUE(window.frameUntil([] { return menuActive("bag0"); }));
+        {
+            const UIItemSlot* held = nullptr;
+            ASSERT_TRUE(window.frameUntil([&] {
+                for (const auto& widget : UISystem::get().findMenu("bag0")->getWidgets()) {
+                    auto* slot = dynamic_cast<UIItemSlot*>(widget.get());
+                    held = !held && slot && slot->isVisible() && slot->getItem() ? slot : held;
+                }
+                return held != nullptr;
+            })) << "nothing in the first bag";
+            const Vec2 from = held->getScreenPosition();
+            window.click(static_cast<int>(from.x + held->getSize().x / 2),
+                         static_cast<int>(from.y + held->getSize().y / 2));
+            // Not the item held at the last Save and exit, put down instead.
+            ASSERT_EQ(UISystem::get().getDragWidget(), held) << "the click did not pick the item up";
+        }
         window.key(SDL_SCANCODE_ESCAPE);
         ASSERT_TRUE(menuActive("PauseMenu"));
         s.clickWidget("PauseMenu::SaveAndExit");
         ASSERT_TRUE(window.frameUntil([] { return menuActive("Main"); }));
+        {
+            // The box a held icon is drawn in, centred on the pointer, but for
+            // its lower right quarter, where a pointer's image may lie: the
+            // same with the mouse away.
+            window.moveTo(560, 300);
+            const Picture at = window.stillShot();
+            window.moveTo(80, 300);
+            const Picture away = window.stillShot();
+            EXPECT_LT(
+                changedPoints(at, away, 544, 284, 576, 300) + changedPoints(at, away, 544, 300, 560, 316), 5)
+                << "an item's icon on the pointer";
+        }
         // The log as saved, the world's news to the last included.
         const std::vector<std::string> saved = Client::get().getMessageLog();
         ASSERT_FALSE(saved.empty());
