@@ -1864,9 +1864,12 @@ TEST_F(ClientSoundEndToEnd, TheThemePlaysInTheTownOnly)
 // worn plays on as it was after each of three saves and continues, the
 // second in a new program: at the join and a step later no member grows
 // stronger, no guard's contract is lost, the quest keeps its goal, the
-// gates stay taken and the set's bonuses are held.
+// gates stay taken and the set's bonuses are held. The quest log keeps the
+// quest's deadline and time left: the world is an Easy one, whose time
+// multiplier a new program does not know before the join.
 TEST_F(StateReadBackResumed, AMemberGuardRelicQuestAndGatesComeBackAtEveryContinue)
 {
+    set("CovenantDifficultyLevel", "Easy");
     ASSERT_NO_FATAL_FAILURE(startWarrior());
     Player* player = serverPlayer();
     ASSERT_NE(player, nullptr);
@@ -1926,13 +1929,40 @@ TEST_F(StateReadBackResumed, AMemberGuardRelicQuestAndGatesComeBackAtEveryContin
     ASSERT_NE(played.find("guard 0: "), std::string::npos) << played;
     ASSERT_NE(played.find("WardenSetFull WardenSetPartial"), std::string::npos) << played;
     ASSERT_NE(played.find("gates 0 1 copy 0 1\n"), std::string::npos) << played;
+    // The quest as the log shows it, and the time left it shows on the
+    // client's clock, which goes on from the saved one.
+    const auto inLog = [this, number = held->id]() -> const QuestClient* {
+        const PlayerClient* own = client->getLocalPlayer();
+        for (int slot = 0; own && slot < PlayerClient::kQuestSlots; ++slot) {
+            if (const QuestClient* shown = own->getQuestSlot(slot); shown && shown->id == number) {
+                return shown;
+            }
+        }
+        return nullptr;
+    };
+    const auto logged = [&inLog] { return inLog() ? questState(*inLog()) : std::string("not in the log"); };
+    const auto timeLeft = [&inLog] {
+        return inLog() ? inLog()->getTimeLeft(GameClient::get().getGameTime()) : -1.0;
+    };
+    ASSERT_EQ(logged(), questState(*held));
+    ASSERT_GT(held->getTimeLeft(game.getClock()), 0.0);
     for (int resume = 1; resume <= 3; ++resume) {
+        const std::string log = logged();
+        const double left = timeLeft();
+        const GameTime clock = GameClient::get().getGameTime();
         const auto newProgram = [this] { restartProgram(); };
         ASSERT_TRUE(resume == 2 ? saveAndContinue(newProgram) : saveAndContinue()) << "continue " << resume;
         EXPECT_EQ(playState(), played) << "continue " << resume;
+        ASSERT_TRUE(frameUntil([] { return GameClient::get().isLoaded(); }));
+        const double passed = (GameClient::get().getGameTime() - clock).toSeconds();
+        EXPECT_GE(passed, 0.0) << "continue " << resume;
+        EXPECT_LT(passed, 60.0) << "continue " << resume;
+        EXPECT_EQ(logged(), log) << "the log at continue " << resume;
+        EXPECT_NEAR(timeLeft() + passed, left, 0.01) << "the time left at continue " << resume;
         holdGuard();
         frame();
         EXPECT_EQ(playState(), played) << "a step after continue " << resume;
+        EXPECT_EQ(logged(), log) << "the log a step after continue " << resume;
         // A little play before the next save: the client hears of it all.
         holdGuard();
         for (int i = 0; i < 3; ++i) {
