@@ -6,6 +6,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 // What the client asks of the interface, which sits above client/. Each hook
 // answers "no interface" until the menus and maps install theirs.
@@ -18,6 +19,10 @@ struct ClientUi {
     std::function<int(int topic)> nextHelpTopic;
     // Puts the topic's side button on screen.
     std::function<void(int topic)> addHelpTopicButton;
+    // The topics whose buttons stand in the row, in its order; and a button
+    // put back in it without the sound of a new topic.
+    std::function<std::vector<int>()> shownHelpTopics;
+    std::function<void(int topic)> putBackHelpTopicButton;
     // The topic offered when the help topics are reset, -1 when none.
     std::function<int()> startHelpTopic;
     // The topic waiting for the first state message, "" when none.
@@ -95,6 +100,12 @@ struct ClientUi {
     {
         if (addHelpTopicButton)
             addHelpTopicButton(topic);
+    }
+    std::vector<int> shownTopics() const { return shownHelpTopics ? shownHelpTopics() : std::vector<int>(); }
+    void putBackButton(int topic) const
+    {
+        if (putBackHelpTopicButton)
+            putBackHelpTopicButton(topic);
     }
     int startTopic() const { return startHelpTopic ? startHelpTopic() : -1; }
     std::string firstTopic() const { return pendingFirstTopic ? pendingFirstTopic() : std::string(); }

@@ -109,6 +109,11 @@ void GameClient::onFirstUpdate()
     if (!client) {
         return;
     }
+    // The row the character had at its save stands again, in its order,
+    // before anything this game offers.
+    if (PlayerClient* own = client->getLocalPlayer()) {
+        own->putBackHelpTopics();
+    }
     std::string topic = client->getUi().firstTopic();
     if (!topic.empty()) {
         client->showHelpTopic(topic);

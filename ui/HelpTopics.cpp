@@ -91,7 +91,25 @@ bool UISystem::reshowHelpTopicButton(int index)
     return false;
 }
 
-void UISystem::addHelpTopicButton(int index)
+std::vector<int> UISystem::getShownHelpTopics() const
+{
+    std::vector<int> shown;
+    for (const SafePtr<UIMenu>& entry : m_helpButtons) {
+        const UIMenu* menu = entry.get();
+        if (!menu || !menu->isActive()) {
+            continue;
+        }
+        for (int i = 0; i < getHelpTopicCount(); ++i) {
+            if (menu->getName() == buttonName(m_helpTopics[static_cast<size_t>(i)])) {
+                shown.push_back(i);
+                break;
+            }
+        }
+    }
+    return shown;
+}
+
+void UISystem::addHelpTopicButton(int index, bool withSound)
 {
     if (index < 0 || index >= getHelpTopicCount()) {
         return;
@@ -130,7 +148,7 @@ void UISystem::addHelpTopicButton(int index)
         placed->setVisibleFlag(true);
     }
     addHelpTopicButtonMenu(placed);
-    if (m_view) {
+    if (m_view && withSound) {
         m_view->playInterfaceSound(m_newTopicSound);
     }
 }

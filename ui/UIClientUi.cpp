@@ -116,6 +116,8 @@ void installClientUi(ClientUi& slots, UISystem& ui)
         return system->findHelpTopic(system->getNextHelpTopic(topic));
     };
     slots.addHelpTopicButton = [system](int topic) { system->addHelpTopicButton(topic); };
+    slots.shownHelpTopics = [system] { return system->getShownHelpTopics(); };
+    slots.putBackHelpTopicButton = [system](int topic) { system->addHelpTopicButton(topic, false); };
     slots.startHelpTopic = [system] { return system->findHelpTopic(system->getStartHelpTopic()); };
     slots.pendingFirstTopic = [system] { return system->getStartHelpTopic(); };
     // A new class: skill pages and tree names read the player again.
@@ -158,6 +160,8 @@ void clearClientUi(ClientUi& slots)
     slots.helpTopicCount = nullptr;
     slots.nextHelpTopic = nullptr;
     slots.addHelpTopicButton = nullptr;
+    slots.shownHelpTopics = nullptr;
+    slots.putBackHelpTopicButton = nullptr;
     slots.startHelpTopic = nullptr;
     slots.pendingFirstTopic = nullptr;
     slots.notifyClassChange = nullptr;

@@ -221,7 +221,9 @@ public:
     std::string getNextHelpTopic(int index) const;
     int getHelpTopicCount() const { return static_cast<int>(m_helpTopics.size()); }
     const std::string& getStartHelpTopic() const { return m_startHelpTopic; }
-    void addHelpTopicButton(int index);
+    void addHelpTopicButton(int index, bool withSound = true);
+    // The topics whose buttons stand in the row, in row order.
+    std::vector<int> getShownHelpTopics() const;
     bool hasHelpTopicButton(int index) const;
     bool reshowHelpTopicButton(int index);
     void addHelpTopicButtonMenu(UIMenu* menu);

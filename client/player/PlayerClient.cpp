@@ -328,6 +328,22 @@ void PlayerClient::setAllHelpTopicsRead()
     std::fill(readHelpTopics.begin(), readHelpTopics.end(), true);
 }
 
+void PlayerClient::putBackHelpTopics()
+{
+    Client* client = Client::instance();
+    if (!client) {
+        return;
+    }
+    const ClientUi& ui = client->getUi();
+    for (int32_t topic : offeredHelpTopics) {
+        const size_t index = static_cast<size_t>(topic);
+        if (topic >= 0 && topic < ui.topicCount() &&
+            !(index < readHelpTopics.size() && readHelpTopics[index])) {
+            ui.putBackButton(topic);
+        }
+    }
+}
+
 void PlayerClient::resetHelpTopics()
 {
     std::fill(readHelpTopics.begin(), readHelpTopics.end(), false);

@@ -99,8 +99,8 @@ public:
     static constexpr int kStatClass = 92;
     static constexpr int kStatMovement = 95;
     // Character file versions: written, and the gates of the reader.
-    static constexpr int kFileVersion = 40;
-    static constexpr int kHighestFileVersion = 40;
+    static constexpr int kFileVersion = 41;
+    static constexpr int kHighestFileVersion = 41;
 
     PlayerClient();
     ~PlayerClient() override;
@@ -265,6 +265,9 @@ public:
     void setHelpTopicRead(int index);
     void setAllHelpTopicsRead();
     void resetHelpTopics();
+    // The row of topics offered and not read that the file held, put back
+    // when the character's game starts.
+    void putBackHelpTopics();
     // False (with a line) for an index outside 0 … 63.
     bool setHotkey(int index, const HotkeyRecord& record);
     HotkeyRecord getHotkey(int index) const;
@@ -325,6 +328,9 @@ public:
     int activity = 0;
     int lastQuestSecondsShown = -1;
     std::vector<bool> readHelpTopics;
+    // Topics offered and not yet read, in the row's order: the row as the
+    // last save or load found it.
+    std::vector<int32_t> offeredHelpTopics;
     GateList levelGates{GateList::Mode::Level};
     GateList covenantGates{GateList::Mode::Covenant};
     GateList savedLevelGates{GateList::Mode::Level};

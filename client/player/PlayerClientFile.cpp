@@ -117,6 +117,13 @@ void PlayerClient::writeFile(ByteBuffer& out, const PlayerCovenantClient* covena
         out.writeString(name);
         out.writeInt(level);
     }
+    // The help topics offered and not yet read: the player's row, which no
+    // event of the next game would offer again.
+    if (client && client->getLocalPlayer() == this && client->getUi().shownHelpTopics) {
+        const std::vector<int> shown = client->getUi().shownTopics();
+        offeredHelpTopics.assign(shown.begin(), shown.end());
+    }
+    out.writeIntVector(offeredHelpTopics);
 }
 
 bool PlayerClient::readFile(ByteBuffer& in, PlayerCovenantClient* covenant, std::string& field)
@@ -243,8 +250,13 @@ bool PlayerClient::readFile(ByteBuffer& in, PlayerCovenantClient* covenant, std:
             lasting.emplace_back(std::move(effect), level);
         }
     }
+    std::vector<int32_t> offered;
+    if (v >= 41 && !in.readIntVector(offered)) {
+        return fail(field, "offered help topics");
+    }
     messageLog = std::move(log);
     lastingEffects = std::move(lasting);
+    offeredHelpTopics = std::move(offered);
     loadedFromFile = true;
     return true;
 }

@@ -265,6 +265,11 @@ void PlayerClient::writeJoinSection(ByteBuffer& out, uint32_t serverAreaValue, u
         if (Client* client = Client::instance()) {
             client->clearMessageLog();
         }
+        // Its quests are the old world's, numbered as that world's server
+        // numbers them: the log holds none of them in this world.
+        for (const auto& quest : quests) {
+            quest->reset();
+        }
     }
     out.writeString(getGeneratedName());
     out.writeInt(getMaxHealth());

@@ -153,8 +153,6 @@ public:
     // ---- New characters (PlayerStart.cpp)
     void giveStartingItems();
     void startFresh();
-    // keepQuests: a saved character arriving from another world keeps its slots.
-    void startFresh(bool keepQuests);
     // A fresh start made before the player had a covenant (a join) resets the
     // covenant's running state once the covenant is linked.
     void finishFreshStart();

@@ -348,7 +348,9 @@ bool Player::initNewCharacter(ByteBuffer& in, std::string& failedField)
     const WorldSize* size = world ? world->getWorldSize() : nullptr;
     bool sameWorld = world && size && savedLevelId == static_cast<uint32_t>(size->entryId) &&
                      savedWorldId == world->getWorldSeed();
+    // A quest slot names its world's quest by number: in another world that
+    // number is another quest, or none. The character starts with none.
     if (!sameWorld)
-        startFresh(true);
+        startFresh();
     return true;
 }

@@ -60,14 +60,8 @@ void Player::giveStartingItems()
 
 void Player::startFresh()
 {
-    startFresh(false);
-}
-
-void Player::startFresh(bool keepQuests)
-{
-    if (!keepQuests)
-        for (auto& quest : m_quests)
-            quest->reset();
+    for (auto& quest : m_quests)
+        quest->reset();
     endAllStatusEffects();
     applyWornSetBonuses();
     updateStats(false);

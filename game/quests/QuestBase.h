@@ -127,6 +127,9 @@ public:
     bool failed = false;
     GameTime startTime;
     GameTime deadline;
+    // The difficulty's time multiplier the deadline was drawn with; not
+    // stored: a copy read before its game's difficulty was known draws again.
+    float deadlineTimeMult = 0.0f;
 
 protected:
     bool is(QuestType t) const { return type == toIndex(t); }

@@ -118,6 +118,12 @@ bool QuestBase::read(ByteBuffer& buffer, bool rebuild, bool byName, int version)
         rollChoices(false);
         setUp(1, nullptr);
         randomizeParameters();
+    } else if (rebuild && level != -1 && definition && definition->maxTime != 0.0f &&
+               definition->useDifficultyTimeMult && deadlineTimeMult != difficultyTimeMult()) {
+        // Rolled before the game's difficulty was known (a character file
+        // is read before the join): the same draws give the deadline the
+        // game itself has.
+        randomizeParameters();
     }
     return true;
 }

@@ -264,8 +264,8 @@ void QuestBase::randomizeParameters()
 
     if (definition->maxTime != 0.0f) {
         float t = questRandomFloatBetween(definition->minTime, definition->maxTime);
-        if (definition->useDifficultyTimeMult)
-            t *= difficultyTimeMult();
+        deadlineTimeMult = definition->useDifficultyTimeMult ? difficultyTimeMult() : 1.0f;
+        t *= deadlineTimeMult;
         deadline = startTime;
         deadline.addSeconds(std::isfinite(t) ? t : 0.0);
     }

@@ -1864,9 +1864,12 @@ TEST_F(ClientSoundEndToEnd, TheThemePlaysInTheTownOnly)
 // worn plays on as it was after each of three saves and continues, the
 // second in a new program: at the join and a step later no member grows
 // stronger, no guard's contract is lost, the quest keeps its goal, the
-// gates stay taken and the set's bonuses are held.
+// gates stay taken and the set's bonuses are held. The quest log keeps the
+// quest's deadline and time left: the world is an Easy one, whose time
+// multiplier a new program does not know before the join.
 TEST_F(StateReadBackResumed, AMemberGuardRelicQuestAndGatesComeBackAtEveryContinue)
 {
+    set("CovenantDifficultyLevel", "Easy");
     ASSERT_NO_FATAL_FAILURE(startWarrior());
     Player* player = serverPlayer();
     ASSERT_NE(player, nullptr);
@@ -1926,13 +1929,40 @@ TEST_F(StateReadBackResumed, AMemberGuardRelicQuestAndGatesComeBackAtEveryContin
     ASSERT_NE(played.find("guard 0: "), std::string::npos) << played;
     ASSERT_NE(played.find("WardenSetFull WardenSetPartial"), std::string::npos) << played;
     ASSERT_NE(played.find("gates 0 1 copy 0 1\n"), std::string::npos) << played;
+    // The quest as the log shows it, and the time left it shows on the
+    // client's clock, which goes on from the saved one.
+    const auto inLog = [this, number = held->id]() -> const QuestClient* {
+        const PlayerClient* own = client->getLocalPlayer();
+        for (int slot = 0; own && slot < PlayerClient::kQuestSlots; ++slot) {
+            if (const QuestClient* shown = own->getQuestSlot(slot); shown && shown->id == number) {
+                return shown;
+            }
+        }
+        return nullptr;
+    };
+    const auto logged = [&inLog] { return inLog() ? questState(*inLog()) : std::string("not in the log"); };
+    const auto timeLeft = [&inLog] {
+        return inLog() ? inLog()->getTimeLeft(GameClient::get().getGameTime()) : -1.0;
+    };
+    ASSERT_EQ(logged(), questState(*held));
+    ASSERT_GT(held->getTimeLeft(game.getClock()), 0.0);
     for (int resume = 1; resume <= 3; ++resume) {
+        const std::string log = logged();
+        const double left = timeLeft();
+        const GameTime clock = GameClient::get().getGameTime();
         const auto newProgram = [this] { restartProgram(); };
         ASSERT_TRUE(resume == 2 ? saveAndContinue(newProgram) : saveAndContinue()) << "continue " << resume;
         EXPECT_EQ(playState(), played) << "continue " << resume;
+        ASSERT_TRUE(frameUntil([] { return GameClient::get().isLoaded(); }));
+        const double passed = (GameClient::get().getGameTime() - clock).toSeconds();
+        EXPECT_GE(passed, 0.0) << "continue " << resume;
+        EXPECT_LT(passed, 60.0) << "continue " << resume;
+        EXPECT_EQ(logged(), log) << "the log at continue " << resume;
+        EXPECT_NEAR(timeLeft() + passed, left, 0.01) << "the time left at continue " << resume;
         holdGuard();
         frame();
         EXPECT_EQ(playState(), played) << "a step after continue " << resume;
+        EXPECT_EQ(logged(), log) << "the log a step after continue " << resume;
         // A little play before the next save: the client hears of it all.
         holdGuard();
         for (int i = 0; i < 3; ++i) {
@@ -2044,10 +2074,14 @@ TEST_F(StateReadBackResumed, WhatTheStepBeforeASaveChangedIsInTheSaveHoweverItIs
 }
 
 // Gates taken stay taken through a Continue of a new program into a new
-// world (the world file gone) and a Continue back into the old one: the
+// world (the world file gone), a Continue back into the old one, Load
+// character's New world and a New world after the covenant fell: the
 // covenant's list keeps them by place, and the server's list follows it.
-// The fresh start in the new world keeps the worn set's bonuses.
-TEST_F(StateReadBackResumed, GatesTakenStayThroughANewWorldAndBack)
+// The fresh start in the new world keeps the worn set's bonuses. The quests
+// held, one of them done, stay behind: the quest log and the quests the
+// quest givers take back are the running world's, or none, never another
+// world's quest read by its number.
+TEST_F(StateReadBackResumed, GatesTakenStayAndQuestsAreTheWorldsThroughNewWorldsAndBack)
 {
     ASSERT_NO_FATAL_FAILURE(startWarrior());
     ASSERT_NO_FATAL_FAILURE(wearWardenSet());
@@ -2057,37 +2091,114 @@ TEST_F(StateReadBackResumed, GatesTakenStayThroughANewWorldAndBack)
     ASSERT_GE(gates.size(), 3u);
     player->activateGate(gates[0].zone);
     player->activateGate(gates[2].zone);
+    // A quest of the kind drawn in the running world and taken by the player
+    // (one of the kind the world drew already would be a duplicate).
+    const auto take = [this](QuestType type) -> Quest* {
+        Game& game = Game::get();
+        for (int i = 0; i < game.getQuestTableSize(); ++i) {
+            if (const Quest* drawn = game.getQuest(i); drawn && drawn->type == toIndex(type)) {
+                game.deleteQuest(i);
+            }
+        }
+        Quest* drawn = game.generateQuests(toIndex(type), nullptr, 3);
+        return drawn ? serverPlayer()->acceptQuest(drawn->id) : nullptr;
+    };
+    // Quests of this world: each one's number names it in this world only.
+    // The player holds two drawn ones, the first done.
+    Quest* done = take(QuestType::KillMonsters);
+    ASSERT_NE(done, nullptr);
+    done->setCompleted();
+    done->getGameQuest()->setCompleted();
+    ASSERT_NE(take(QuestType::ClearLevel), nullptr);
     for (int i = 0; i < 3; ++i) {
         frame();
     }
+    // The quests of the log and of the server's player that are not the
+    // running world's quest of their number, one line each.
+    const auto foreignQuests = [this] {
+        std::string foreign;
+        const auto check = [&foreign](const char* side, int slot, const QuestBase& held) {
+            const Quest* there = Game::get().getQuest(held.id);
+            if (!there || there->seed != held.seed || there->type != held.type ||
+                there->level != held.level) {
+                foreign += formatString("%s %d: %s, number %d is %s\n", side, slot, questState(held).c_str(),
+                                        held.id, there ? questState(*there).c_str() : "no quest");
+            }
+        };
+        const PlayerClient* own = client->getLocalPlayer();
+        for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
+            if (const Quest* held = serverPlayer()->getQuest(slot); held && held->isInUse()) {
+                check("held", slot, *held);
+            }
+            if (const QuestClient* shown = own ? own->getQuestSlot(slot) : nullptr) {
+                check("log", slot, *shown);
+            }
+        }
+        return foreign;
+    };
+    const auto heldCount = [this] { return serverPlayer()->countQuests(); };
+    ASSERT_EQ(foreignQuests(), "");
+    ASSERT_GE(heldCount(), 2);
     const std::string taken = " 0 2";
     ASSERT_EQ(activated(client->getLocalPlayer()->covenantGates.getRecords()), taken);
     const uint32_t firstWorld = World::get().getWorldSeed();
     const std::filesystem::path worldFile = user.path() / "Chars" / "Aldric.wld";
+    enum class Way { ContinueWorldGone, ContinueBack, NewWorld, NewWorldAfterTheFall };
     struct Step {
         const char* what;
-        bool newWorld;
+        Way way;
     };
     std::vector<uint8_t> kept;
-    for (const Step& step : {Step{"into a new world", true}, Step{"back into the first", false}}) {
+    uint32_t lastWorld = firstWorld;
+    for (const Step& step : {Step{"Continue into a new world", Way::ContinueWorldGone},
+                             Step{"Continue back into the first", Way::ContinueBack},
+                             Step{"Load character's New world", Way::NewWorld},
+                             Step{"a New world after the covenant fell", Way::NewWorldAfterTheFall}}) {
         SCOPED_TRACE(step.what);
-        ASSERT_TRUE(saveAndContinue([&] {
-            if (step.newWorld) {
-                kept = readFileBytes(worldFile);
-                std::filesystem::remove(worldFile);
-                restartProgram();
-            } else {
-                writeFileBytes(worldFile, kept);
-            }
-        }));
-        EXPECT_EQ(World::get().getWorldSeed() != firstWorld, step.newWorld);
+        if (step.way == Way::NewWorldAfterTheFall) {
+            Covenant* own = serverPlayer()->getCovenant();
+            ASSERT_NE(own, nullptr);
+            own->setLifestoneHealth(0);
+            own->onDestroyed(nullptr, true, true);
+            ASSERT_TRUE(frameUntil([] { return GameClient::get().isGameOver(); }));
+        }
+        if (step.way == Way::NewWorld || step.way == Way::NewWorldAfterTheFall) {
+            // Save and exit; Load character, Aldric, New world: Start.
+            ASSERT_TRUE(CommandSystem::get().execute("saveAndExit", nullptr, false, false));
+            FileSystem::get().finishWrites();
+            set("PlayerName", "Aldric");
+            ASSERT_TRUE(CommandSystem::get().execute("start both 0", nullptr, false, false));
+            ASSERT_TRUE(frameUntil([this] { return client->isJoined() && serverPlayer(); }));
+        } else {
+            ASSERT_TRUE(saveAndContinue([&] {
+                if (step.way == Way::ContinueWorldGone) {
+                    kept = readFileBytes(worldFile);
+                    std::filesystem::remove(worldFile);
+                    restartProgram();
+                } else {
+                    writeFileBytes(worldFile, kept);
+                }
+            }));
+        }
+        EXPECT_EQ(World::get().getWorldSeed() == firstWorld, step.way == Way::ContinueBack);
+        EXPECT_NE(World::get().getWorldSeed(), lastWorld);
+        lastWorld = World::get().getWorldSeed();
+        EXPECT_EQ(foreignQuests(), "") << "at the join";
+        ASSERT_TRUE(frameUntil([] { return GameClient::get().isLoaded(); }));
         for (int i = 0; i < 3; ++i) {
             frame();
         }
+        EXPECT_EQ(foreignQuests(), "") << "three steps later";
         EXPECT_EQ(activated(client->getLocalPlayer()->covenantGates.getRecords()), taken);
         EXPECT_EQ(activated(serverPlayer()->getGatesCopy().getRecords()), taken);
         EXPECT_EQ(activated(serverPlayer()->getGates().getRecords()), taken);
         EXPECT_NE(sentientState(serverPlayer()).find("WardenSetFull WardenSetPartial"), std::string::npos);
+        // A quest of this world taken now is held as it was drawn.
+        EXPECT_NE(take(QuestType::KillMonsters), nullptr);
+        for (int i = 0; i < 3; ++i) {
+            frame();
+        }
+        EXPECT_EQ(foreignQuests(), "") << "a quest of this world taken";
     }
 }
 

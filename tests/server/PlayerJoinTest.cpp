@@ -95,8 +95,8 @@ TEST_F(PlayerJoin, SavedCharacterFromAnotherWorldStartsAfreshWithItsThings)
     ASSERT_NE(joined->getInventory()->getItem(toIndex(InventoryGroupIndex::Main), 0), nullptr);
     EXPECT_EQ(joined->getInventory()->getItem(toIndex(InventoryGroupIndex::Main), 0)->getEntryName(),
               "Backpack");
-    EXPECT_EQ(joined->getQuest(0)->level, 4);
-    EXPECT_EQ(joined->getQuest(0)->seed, 99u);
+    // Its quests stay behind: their numbers name this world's quests.
+    EXPECT_EQ(joined->countQuests(), 0);
     // Afresh: full health; no positions: no gates placed, nothing visited.
     EXPECT_EQ(joined->getHealth(), joined->getMaxHealth());
     EXPECT_EQ(joined->getPlayerGatePosition().zone, -1);

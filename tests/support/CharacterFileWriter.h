@@ -82,5 +82,7 @@ inline ByteBuffer writeCharacterFileOfVersion(int version, const std::string& na
     }
     if (version >= 40)
         out.writeInt(uint32_t(0)); // no lasting effects
+    if (version >= 41)
+        out.writeIntVector({3, 1}); // the row of help topics offered
     return out;
 }

@@ -25,6 +25,9 @@ struct RecordingClientUi {
             return it == next.end() ? -1 : it->second;
         };
         ui.addHelpTopicButton = [this](int topic) { buttons.push_back(topics[static_cast<size_t>(topic)]); };
+        ui.putBackHelpTopicButton = [this](int topic) {
+            buttons.push_back("put back " + topics[static_cast<size_t>(topic)]);
+        };
         ui.notifyClassChange = [this](int classId) { classChanges.push_back(classId); };
         ui.notifyPlayerUpdate = [this] { ++playerUpdates; };
         ui.notifyGameStart = [this] { ++gameStarts; };

@@ -4,6 +4,7 @@
 // server, and the world made is checked against what was chosen.
 #include "client/Client.h"
 #include "client/GameClient.h"
+#include "client/mirrors/QuestClient.h"
 #include "client/player/PlayerClient.h"
 #include "client/player/PlayerCovenantClient.h"
 #include "engine/app/AppHooks.h"
@@ -15,9 +16,11 @@
 #include "game/definitions/GameEnums.h"
 #include "game/definitions/MonsterType.h"
 #include "game/entities/Player.h"
+#include "game/quests/Quest.h"
 #include "game/world/Game.h"
 #include "main/ProgramHooks.h"
 #include "support/HeadlessMenus.h"
+#include "support/PlayState.h"
 #include "support/TestSupport.h"
 #include "ui/ClientView.h"
 #include "ui/UISystem.h"
@@ -28,10 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -127,8 +133,12 @@ protected:
 } // namespace
 
 // "3 covenants" and "Hard" make exactly three Hard computer covenants, each a
-// crest on the relations screen; "Random" makes two to four.
-TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorld)
+// crest on the relations screen; "Random" makes two to four. After Save and
+// exit, a new program and Continue, the Hard world's quest keeps its time
+// left in the quest log (the new program learns the world's difficulty only
+// at the join), and the row of help topics offered and not read stands as
+// it was.
+TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinue)
 {
     ASSERT_NO_FATAL_FAILURE(newCharacter("Orla", "3 covenants", "Hard"));
     EXPECT_EQ(var("NumAiCovenants"), "3");
@@ -153,6 +163,78 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorld)
     }
     EXPECT_EQ(crests, 3);
     EXPECT_EQ(view->getCovenantCount(), 4);
+
+    // A quest with a time limit taken, and help topics offered as play
+    // offers them.
+    Game& game = *Game::instance();
+    for (int i = 0; i < game.getQuestTableSize(); ++i) {
+        if (const Quest* drawn = game.getQuest(i); drawn && drawn->type == toIndex(QuestType::KillMonsters)) {
+            game.deleteQuest(i);
+        }
+    }
+    Quest* drawn = game.generateQuests(toIndex(QuestType::KillMonsters), nullptr, 3);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(game.getFirstPlayer()->acceptQuest(drawn->id), nullptr);
+    const int number = drawn->id;
+    for (const char* topic : {"Money", "Stash", "Vendors", "Influence", "Lifestone"}) {
+        Client::instance()->showHelpTopic(topic);
+    }
+    // The quest as the log shows it, and the time left it shows.
+    const auto inLog = [number]() -> const QuestClient* {
+        const PlayerClient* own = Client::instance()->getLocalPlayer();
+        for (int slot = 0; own && slot < PlayerClient::kQuestSlots; ++slot) {
+            if (const QuestClient* shown = own->getQuestSlot(slot); shown && shown->id == number) {
+                return shown;
+            }
+        }
+        return nullptr;
+    };
+    const auto logged = [&inLog] { return inLog() ? questState(*inLog()) : std::string("not in the log"); };
+    const auto timeLeft = [&inLog] {
+        return inLog() ? inLog()->getTimeLeft(GameClient::get().getGameTime()) : -1.0;
+    };
+    // The help topic buttons standing in the row, left to right.
+    const auto helpRow = [this] {
+        std::vector<std::pair<float, std::string>> buttons;
+        for (const auto& menu : ui->getMenus()) {
+            if (menu->isActive() && menu->getName().ends_with("Button")) {
+                buttons.emplace_back(menu->getPosition().x, menu->getName());
+            }
+        }
+        std::sort(buttons.begin(), buttons.end());
+        std::string row;
+        for (const auto& button : buttons) {
+            row += button.second + " ";
+        }
+        return row;
+    };
+    ASSERT_TRUE(frameUntil([&] { return inLog() != nullptr; }));
+    const std::string log = logged();
+    const double left = timeLeft();
+    ASSERT_GT(left, 0.0);
+    const GameTime clock = GameClient::get().getGameTime();
+    const std::string row = helpRow();
+    ASSERT_NE(row.find("MoneyButton StashButton VendorsButton InfluenceButton LifestoneButton"),
+              std::string::npos)
+        << row;
+    ASSERT_NO_FATAL_FAILURE(saveAndExit());
+    Application::runConsoleLine("quit");
+    app->shutdown();
+    app.reset();
+    ASSERT_NO_FATAL_FAILURE(SetUp());
+    step();
+    click("Main::Continue");
+    ASSERT_TRUE(frameUntil([] { return joined(0) && GameClient::get().isLoaded(); }));
+    for (const char* when : {"at the join", "a step later"}) {
+        SCOPED_TRACE(when);
+        const double passed = (GameClient::get().getGameTime() - clock).toSeconds();
+        EXPECT_GE(passed, 0.0);
+        EXPECT_LT(passed, 60.0);
+        EXPECT_EQ(logged(), log);
+        EXPECT_NEAR(timeLeft() + passed, left, 0.01);
+        EXPECT_EQ(helpRow(), row);
+        step();
+    }
     ASSERT_NO_FATAL_FAILURE(saveAndExit());
 
     ASSERT_NO_FATAL_FAILURE(newCharacter("Wren", "Random", "Easy"));

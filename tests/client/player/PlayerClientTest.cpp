@@ -171,6 +171,15 @@ TEST_F(PlayerClientTest, HelpTopicsSkipReadOnesAlongTheChain)
     player.showHelpTopic("LevelUp");
     player.showHelpTopic("NoSuchTopic");
     EXPECT_EQ(ui.buttons, (std::vector<std::string>{"LowHealth", "LowHealth"}));
+
+    // The row a saved character had comes back in its order, without the
+    // topics read since and those no longer in the list.
+    ui.buttons.clear();
+    PlayerClient saved;
+    saved.offeredHelpTopics = {3, 0, 9, 1};
+    saved.readHelpTopics = {true};
+    saved.putBackHelpTopics();
+    EXPECT_EQ(ui.buttons, (std::vector<std::string>{"put back LowHealth", "put back TutorialFinishedHints"}));
 }
 
 TEST_F(PlayerClientTest, HotkeysStayWithinSixtyFourSlots)
@@ -330,12 +339,12 @@ TEST_F(PlayerClientTest, CharacterFileRoundTripAndRefusals)
         EXPECT_EQ(readFileBytes(user("chars/Aldric.chr")), part);
     }
     std::vector<uint8_t> later = file;
-    later[0] = 41;
+    later[0] = 42;
     writeFileBytes(user("chars/Aldric.chr"), later);
     world.log.clear();
     PlayerClient p;
     EXPECT_FALSE(p.load("Aldric", nullptr));
-    EXPECT_TRUE(world.log.contains("chars/Aldric.chr: version 41 at byte 4", 2));
+    EXPECT_TRUE(world.log.contains("chars/Aldric.chr: version 42 at byte 4", 2));
 
     // A refused character starts nothing, resumed or new, and its file stays.
     EXPECT_FALSE(client.startGame(true));
@@ -357,7 +366,7 @@ TEST_F(PlayerClientTest, CharacterFileRoundTripAndRefusals)
 TEST_F(PlayerClientTest, EveryVersionGateReads)
 {
     std::filesystem::create_directories(user("chars"));
-    for (int version : {1, 2, 12, 13, 22, 39, 40}) {
+    for (int version : {1, 2, 12, 13, 22, 39, 40, 41}) {
         ByteBuffer file = writeCharacterFileOfVersion(version, "Old", kGates);
         writeFileBytes(user("chars/Old.chr"), file.bytes());
         client.clearMessageLog();
@@ -378,9 +387,12 @@ TEST_F(PlayerClientTest, EveryVersionGateReads)
         EXPECT_EQ(covenant.lastPowerLeader, version >= 19 ? 2 : -1) << version;
         EXPECT_EQ(covenant.stats.get(10), 30) << version;
         EXPECT_EQ(player.messageLog.size(), version >= 17 ? 1u : 0u) << version;
+        EXPECT_EQ(player.offeredHelpTopics,
+                  (version >= 41 ? std::vector<int32_t>{3, 1} : std::vector<int32_t>{}))
+            << version;
     }
-    // Version 40 written again is the same file, byte for byte.
-    ByteBuffer golden = writeCharacterFileOfVersion(40, "Old", kGates);
+    // Version 41 written again is the same file, byte for byte.
+    ByteBuffer golden = writeCharacterFileOfVersion(41, "Old", kGates);
     writeFileBytes(user("chars/Old.chr"), golden.bytes());
     PlayerCovenantClient covenant;
     PlayerClient player;
