@@ -83,7 +83,7 @@ void start(const CommandArgs& args)
         debugPrint(2, "start: the last save is not finished (%s); no game starts until it is\n",
                    files->getRecoveryError().c_str());
         tellAtStart(formatString("The last save could not be finished (%s).\nNo game starts until it is: let "
-                                 "the game write its folder, then try again.",
+                                 "the game read and write its folder, then try again.",
                                  files->getRecoveryError().c_str()));
         return;
     }

@@ -631,7 +631,8 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
     const std::string longName = "Wandering Soul Fenwy";
     const std::vector<std::string> refusals = {
         "The last save could not be finished (Chars/" + longName +
-            ".map: Permission denied).\nNo game starts until it is: let the game write its folder, then try "
+            ".map: Permission denied).\nNo game starts until it is: let the game read and write its folder, "
+            "then try "
             "again.",
         "Cannot resume " + longName +
             ": its character file is damaged.\nIt is left as it is; log.txt says where "
