@@ -133,6 +133,11 @@ public:
         return readFile(name, userDirectory);
     }
     bool fileExists(const std::string& name, bool userDirectory = false);
+    // The whole file of the user directory (an empty one too): Read;
+    // Missing when there is none; Failed, with the system's reason, when it
+    // is there but cannot be read.
+    enum class UserRead { Read, Missing, Failed };
+    UserRead readUserFile(const std::string& name, std::vector<uint8_t>& out, std::string& reason);
 
     // Deletes a file of the user directory; the result is not reported.
     void deleteUserFile(const std::string& name);
