@@ -73,6 +73,8 @@ public:
     // refused starts nothing, new game or not (the loader logged why).
     bool startGame(bool resume);
     bool wasCharacterFileRefused() const { return m_characterFileRefused; }
+    // Why: "<field> at byte <offset>" (damaged) or "cannot be read: <reason>".
+    const std::string& getCharacterFileProblem() const { return m_characterFileProblem; }
     // Opens the endpoint (until that worked once) and sends the hello; false
     // when the endpoint cannot be opened.
     bool connect();
@@ -284,5 +286,6 @@ private:
     ClientEditors m_editors;
     int m_knownClass = -1;
     bool m_characterFileRefused = false;
+    std::string m_characterFileProblem;
     mutable std::vector<std::string> m_messageLog;
 };

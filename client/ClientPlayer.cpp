@@ -100,9 +100,11 @@ bool Client::startGame(bool resume)
     m_player = std::make_unique<PlayerClient>();
     bool loaded = false;
     m_characterFileRefused = false;
+    m_characterFileProblem.clear();
     if (!CharacterFileName::bareName(playerName).empty()) {
         loaded = m_player->load(playerName, m_covenant.get());
         m_characterFileRefused = m_player->loadRefused;
+        m_characterFileProblem = m_player->loadProblem;
     }
     if (m_characterFileRefused) {
         // Starting afresh would overwrite the damaged file at the next save.

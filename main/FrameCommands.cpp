@@ -8,6 +8,7 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/core/DebugSystem.h"
 #include "engine/core/StringUtil.h"
+#include "engine/files/CharacterFileName.h"
 #include "engine/files/FileSystem.h"
 #include "game/definitions/GameEnums.h"
 #include "graphics/GraphicsSystem.h"
@@ -83,19 +84,34 @@ void start(const CommandArgs& args)
         debugPrint(2, "start: the last save is not finished (%s); no game starts until it is\n",
                    files->getRecoveryError().c_str());
         tellAtStart(formatString("The last save could not be finished (%s).\nNo game starts until it is: let "
-                                 "the game write its folder, then try again.",
+                                 "the game read and write its folder, then try again.",
                                  files->getRecoveryError().c_str()));
         return;
     }
     if (!client->startGame(resume)) {
-        // A damaged file was named by its loader; the file stays.
+        std::string file;
+        CharacterFileName::make(player, ".chr", file);
+        // A refused file was named by its loader; the file stays.
         if (client->wasCharacterFileRefused()) {
-            tellAtStart(formatString("Cannot %s %s: its character file is damaged.\nIt is left as it is; "
-                                     "log.txt says where it breaks off.",
-                                     resume ? "resume" : "start", player.c_str()));
+            const std::string& problem = client->getCharacterFileProblem();
+            const std::string unreadable = "cannot be read: ";
+            if (problem.starts_with(unreadable)) {
+                tellAtStart(
+                    formatString("Cannot %s %s: its character file %s cannot be read (%s).\nIt is left "
+                                 "as it is: let the game read it, then try again.",
+                                 resume ? "resume" : "start", player.c_str(), file.c_str(),
+                                 problem.substr(unreadable.size()).c_str()));
+            } else {
+                tellAtStart(
+                    formatString("Cannot %s %s: its character file %s is damaged (%s).\nIt is left as "
+                                 "it is; log.txt says more.",
+                                 resume ? "resume" : "start", player.c_str(), file.c_str(), problem.c_str()));
+            }
         } else {
-            debugPrint(2, "Cannot resume %s: its character file cannot be read\n", player.c_str());
-            tellAtStart(formatString("Cannot resume %s: its character file cannot be read.", player.c_str()));
+            debugPrint(2, "Cannot resume %s: its character file %s is missing\n", player.c_str(),
+                       file.c_str());
+            tellAtStart(formatString("Cannot resume %s: its character file %s is missing.", player.c_str(),
+                                     file.c_str()));
             // Continue forgets it; Load of another character leaves
             // Continue's alone.
             if (UserVarRef target = userVar("resumeGameChar", ""); equalsNoCase(target.getString(), player)) {
@@ -114,8 +130,8 @@ void start(const CommandArgs& args)
                                getUserVarInt("NumAiCovenants"))) {
                 // The damaged world file stays as it is; the game ends here.
                 debugPrint(2, "Cannot resume %s: %s\n", player.c_str(), server->getStartError().c_str());
-                tellAtStart(
-                    formatString("Cannot resume %s: %s", player.c_str(), server->getStartError().c_str()));
+                tellAtStart(formatString("Cannot resume %s: %s.\nIt is left as it is; log.txt says more.",
+                                         player.c_str(), server->getStartReason().c_str()));
                 client->endGame();
                 return;
             }

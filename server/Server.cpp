@@ -117,16 +117,18 @@ bool Server::start(bool loadSaved, int startingLevel, int difficulty, int worldD
 {
     openEndpoint();
     m_startError.clear();
+    m_startReason.clear();
     m_newWorldOnResume = false;
     Game* game = Game::instance();
     if (!game) {
         m_startError = "there is no game";
+        m_startReason = m_startError;
         return false;
     }
     game->setStartLevel(0);
     bool ready = false;
     if (loadSaved) {
-        ready = game->loadCharacter(m_startError);
+        ready = game->loadCharacter(m_startError, &m_startReason);
         if (!ready && m_startError.empty()) {
             debugPrint(1, "%s has no saved world; a new world is made\n",
                        getUserVarString("PlayerName").c_str());

@@ -50,6 +50,8 @@ public:
     // reason in getStartError) for a damaged save.
     bool start(bool loadSaved, int startingLevel, int difficulty, int worldDifficulty, int numAiCovenants);
     const std::string& getStartError() const { return m_startError; }
+    // The same in a player's words (which file, and why).
+    const std::string& getStartReason() const { return m_startReason; }
     // The last start was asked to resume but found no saved world, and made a new one.
     bool madeNewWorldOnResume() const { return m_newWorldOnResume; }
     // The newWorld command: the player's new world, message 6 to every
@@ -117,6 +119,7 @@ private:
 
     bool m_active = false;
     std::string m_startError;
+    std::string m_startReason;
     bool m_newWorldOnResume = false;
     uint32_t m_elapsedMs = 0;
     float m_elapsedSeconds = 0.0f;

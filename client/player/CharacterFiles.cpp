@@ -111,18 +111,34 @@ void keepDamaged(const std::string& file, bool keep)
 }
 
 ReadResult readChecked(const std::string& file,
-                       const std::function<bool(ByteBuffer& in, std::string& field)>& reader)
+                       const std::function<bool(ByteBuffer& in, std::string& field)>& reader,
+                       std::string* why)
 {
-    auto bytes = read(file);
-    if (!bytes) {
+    FileSystem* files = FileSystem::instance();
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    const FileSystem::UserRead read =
+        files ? files->readUserFile(file, bytes, reason) : FileSystem::UserRead::Missing;
+    if (read == FileSystem::UserRead::Missing) {
         // Gone (moved away by hand): nothing damaged is left to keep.
         keepDamaged(file, false);
         return ReadResult::Missing;
     }
-    ByteBuffer in(std::move(*bytes));
+    if (read == FileSystem::UserRead::Failed) {
+        // Not damaged: the bytes were never seen.
+        debugPrint(3, "%s: cannot be read: %s\n", file.c_str(), reason.c_str());
+        if (why) {
+            *why = "cannot be read: " + reason;
+        }
+        return ReadResult::Unreadable;
+    }
+    ByteBuffer in(std::move(bytes));
     std::string field;
     if (!reader(in, field)) {
         logRefusal(file, field, in.getReadPos());
+        if (why) {
+            *why = field + " at byte " + std::to_string(in.getReadPos());
+        }
         return ReadResult::Refused;
     }
     keepDamaged(file, false);

@@ -33,11 +33,15 @@ bool setAside(const std::string& file);
 // be made. `keepDamaged(file, false)` lifts it.
 void keepDamaged(const std::string& file, bool keep = true);
 
-enum class ReadResult { Read, Missing, Refused };
+enum class ReadResult { Read, Missing, Refused, Unreadable };
 // Reads the file and hands its bytes to the reader, which names the field it
-// stopped at when it refuses them; a refusal is logged with that field and offset.
+// stopped at when it refuses them; a refusal is logged with that field and
+// offset. A file that is there but cannot be read is Unreadable, logged with
+// the system's reason. `why` (when given) gets the line's words after the
+// file's name: "<field> at byte <offset>", or "cannot be read: <reason>".
 ReadResult readChecked(const std::string& file,
-                       const std::function<bool(ByteBuffer& in, std::string& field)>& reader);
+                       const std::function<bool(ByteBuffer& in, std::string& field)>& reader,
+                       std::string* why = nullptr);
 
 // A counted list of flags, one 4-byte value each.
 bool readFlags(ByteBuffer& in, std::vector<bool>& out);

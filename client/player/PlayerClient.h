@@ -315,8 +315,11 @@ public:
     // Lasting effects the character had on (an aura cast on itself): entry
     // name and level, sent again in the join.
     std::vector<std::pair<std::string, int32_t>> lastingEffects;
-    // The last load found a file and refused it (the file stays as it is).
+    // The last load found a file and refused it (the file stays as it is):
+    // damaged ("<field> at byte <offset>") or not readable ("cannot be
+    // read: <reason>"), as loadProblem says.
     bool loadRefused = false;
+    std::string loadProblem;
     std::vector<HotkeyRecord> hotkeyTable;
     std::unique_ptr<SkillListClient> skills;
     uint32_t areaValue = 0;

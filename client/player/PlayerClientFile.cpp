@@ -275,14 +275,17 @@ bool PlayerClient::save(PlayerCovenantClient* covenant, const std::string& chara
 bool PlayerClient::load(const std::string& characterName, PlayerCovenantClient* covenant)
 {
     loadRefused = false;
+    loadProblem.clear();
     std::string file;
     if (!CharacterFiles::fileName(characterName, ".chr", file)) {
         return false;
     }
     auto result = CharacterFiles::readChecked(
-        file, [&](ByteBuffer& in, std::string& field) { return readFile(in, covenant, field); });
+        file, [&](ByteBuffer& in, std::string& field) { return readFile(in, covenant, field); },
+        &loadProblem);
     if (result != CharacterFiles::ReadResult::Read) {
-        loadRefused = result == CharacterFiles::ReadResult::Refused;
+        loadRefused =
+            result == CharacterFiles::ReadResult::Refused || result == CharacterFiles::ReadResult::Unreadable;
         return false;
     }
     return true;

@@ -57,7 +57,7 @@ bool PlayerCovenantClient::loadGlobal()
 {
     auto result = CharacterFiles::readChecked(
         kGlobalFile, [&](ByteBuffer& in, std::string& field) { return parseGlobal(in, field); });
-    if (result == CharacterFiles::ReadResult::Refused) {
+    if (result == CharacterFiles::ReadResult::Refused || result == CharacterFiles::ReadResult::Unreadable) {
         CharacterFiles::setAside(kGlobalFile);
     }
     return result == CharacterFiles::ReadResult::Read;
@@ -278,7 +278,7 @@ bool PlayerCovenantClient::loadHistory(const std::string& characterName)
     }
     auto result = CharacterFiles::readChecked(
         file, [&](ByteBuffer& in, std::string& field) { return readHistory(in, field); });
-    if (result == CharacterFiles::ReadResult::Refused) {
+    if (result == CharacterFiles::ReadResult::Refused || result == CharacterFiles::ReadResult::Unreadable) {
         CharacterFiles::setAside(file);
     }
     return result == CharacterFiles::ReadResult::Read;

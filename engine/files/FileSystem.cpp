@@ -645,6 +645,34 @@ std::optional<std::vector<uint8_t>> FileSystem::readFile(const std::string& name
     return data;
 }
 
+FileSystem::UserRead FileSystem::readUserFile(const std::string& name, std::vector<uint8_t>& out,
+                                              std::string& reason)
+{
+    out.clear();
+    reason.clear();
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto found = locate(name, true);
+    if (!found) {
+        return UserRead::Missing;
+    }
+    std::FILE* handle = std::fopen(found->realPath.c_str(), "rb");
+    if (handle == nullptr) {
+        reason = std::strerror(errno);
+        return UserRead::Failed;
+    }
+    const bool ok = readRest(handle, out);
+    const int error = errno;
+    std::fclose(handle);
+    if (!ok) {
+        out.clear();
+        reason = error != 0 ? std::strerror(error) : "a read failed";
+        return UserRead::Failed;
+    }
+    ++m_stats.filesOpened;
+    m_stats.bytesRead += out.size();
+    return UserRead::Read;
+}
+
 bool FileSystem::fileExists(const std::string& name, bool userDirectory)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

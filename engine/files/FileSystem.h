@@ -103,15 +103,16 @@ public:
     // Start-up: finishes a save whose journal landed, or removes what an
     // unfinished one left (its temporaries and a journal still being
     // written), so the saves read next are whole-old or whole-new. False,
-    // with the journal kept, when a file of it cannot be put in place: the
-    // files on disk may then be part old and part new, and every save set
-    // fails without writing until a later call finishes it
-    // (getRecoveryError names the file).
+    // with the journal kept, when a file of it cannot be put in place or
+    // the journal itself cannot be read: the files on disk may then be part
+    // old and part new, and every save set fails without writing until a
+    // later call finishes it (getRecoveryError names the file and why).
     bool recoverSaveSet();
     const std::string& getRecoveryError() const { return m_recoveryError; }
     // The real path of the temporary that a journal standing unfinished
-    // still has to put in place as this file of the user directory; ""
-    // when there is none. A write of that file outside a save set lands in
+    // still has to put in place as this file of the user directory (of a
+    // journal that cannot be read, any such temporary); "" when there is
+    // none. A write of that file outside a save set lands in
     // it while the journal stands (see open).
     std::string getJournalCopy(const std::string& name);
     // Tests: called at each step of a save set ("written <file>", "journal
@@ -132,6 +133,11 @@ public:
         return readFile(name, userDirectory);
     }
     bool fileExists(const std::string& name, bool userDirectory = false);
+    // The whole file of the user directory (an empty one too): Read;
+    // Missing when there is none; Failed, with the system's reason, when it
+    // is there but cannot be read.
+    enum class UserRead { Read, Missing, Failed };
+    UserRead readUserFile(const std::string& name, std::vector<uint8_t>& out, std::string& reason);
 
     // Deletes a file of the user directory; the result is not reported.
     void deleteUserFile(const std::string& name);

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,33 +35,65 @@ bool isFile(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The targets of a whole journal, relative to the user directory; nothing
-// when the journal is cut, damaged or names a file outside the folder.
-std::optional<std::vector<std::string>> readJournal(const std::string& path)
+// What a journal holds. Read whole, it is whole (its targets, relative to
+// the user directory) or torn (cut, damaged, naming a file outside the
+// folder); one that could not be read says why.
+struct JournalRead {
+    std::optional<std::vector<std::string>> targets;
+    bool torn = false;
+    std::string error;
+};
+
+JournalRead readJournal(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+    JournalRead result;
+    std::FILE* handle = std::fopen(path.c_str(), "rb");
+    if (handle == nullptr) {
+        result.error = std::strerror(errno);
+        return result;
+    }
+    // Longer than the longest whole journal is torn.
+    constexpr size_t kLimit = (kMaxJournalFiles + 2) * (kMaxJournalLine + 1);
+    std::string text;
+    char buffer[4096];
+    size_t got = 0;
+    while (text.size() <= kLimit && (got = std::fread(buffer, 1, sizeof buffer, handle)) > 0) {
+        text.append(buffer, got);
+    }
+    const bool failed = std::ferror(handle) != 0;
+    const int error = errno;
+    std::fclose(handle);
+    if (failed) {
+        result.error = error != 0 ? std::strerror(error) : "a read failed";
+        return result;
+    }
+    result.torn = true;
+    if (text.size() > kLimit) {
+        return result;
     }
     std::vector<std::string> lines;
-    std::string line;
-    while (lines.size() <= kMaxJournalFiles + 2 && std::getline(in, line)) {
-        if (line.size() > kMaxJournalLine) {
-            return std::nullopt;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end;
+        if (end - at > kMaxJournalLine) {
+            return result;
         }
-        lines.push_back(line);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
     if (lines.size() < 2 || lines.size() > kMaxJournalFiles + 2 || lines.front() != kJournalHead ||
         lines.back() != "end " + std::to_string(lines.size() - 2)) {
-        return std::nullopt;
+        return result;
     }
     std::vector<std::string> targets(lines.begin() + 1, lines.end() - 1);
     for (const std::string& target : targets) {
         if (!FileSystem::isSafeRelativePath(target)) {
-            return std::nullopt;
+            return result;
         }
     }
-    return targets;
+    result.torn = false;
+    result.targets = std::move(targets);
+    return result;
 }
 
 } // namespace
@@ -330,12 +361,16 @@ std::string FileSystem::landingBesideJournal(const std::string& path) const
     if (!isFile(temp)) {
         return path;
     }
-    std::optional<std::vector<std::string>> targets = readJournal(m_userDirectory + "/" + kJournal);
-    const std::string relative = userRelative(path);
-    if (targets && std::find(targets->begin(), targets->end(), relative) != targets->end()) {
-        return temp;
+    const JournalRead journal = readJournal(m_userDirectory + "/" + kJournal);
+    if (journal.targets) {
+        const std::string relative = userRelative(path);
+        return std::find(journal.targets->begin(), journal.targets->end(), relative) != journal.targets->end()
+                   ? temp
+                   : path;
     }
-    return path;
+    // One that cannot be read is taken as whole: while a journal stands no
+    // other save writes, so every temporary beside it is one of its own.
+    return journal.torn ? path : temp;
 }
 
 std::string FileSystem::getJournalCopy(const std::string& name)
@@ -376,7 +411,17 @@ bool FileSystem::recoverSaveSet()
         }
     }
     if (isFile(journal)) {
-        std::optional<std::vector<std::string>> targets = readJournal(journal);
+        const JournalRead read = readJournal(journal);
+        if (!read.targets && !read.torn) {
+            // Only a journal read whole and found torn is thrown away: one
+            // that cannot be read may be whole, and then its temporaries are
+            // the last save. It stays with them, and each try reads it again.
+            m_recoveryError = std::string(kJournal) + ": " + read.error;
+            debugPrint(3, "Cannot read %s: %s; it and the files it names stay for the next start\n",
+                       journal.c_str(), read.error.c_str());
+            return false;
+        }
+        const std::optional<std::vector<std::string>>& targets = read.targets;
         if (!targets) {
             // Only a whole journal is ever renamed into place.
             debugPrint(2, "%s: not a whole save journal; removed, the files stay as they are\n",

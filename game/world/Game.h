@@ -425,8 +425,11 @@ public:
     bool saveCharacter();
     // Reads "chars/<PlayerName>.wld". Missing: false with error empty.
     // Damaged: false, error "chars/<name>.wld: offset <n>: ...", the Game
-    // cleared and the World reset.
-    bool loadCharacter(std::string& error);
+    // cleared and the World reset; there but not readable: false, error
+    // "chars/<name>.wld: cannot be read: <reason>". `told` (when given) gets
+    // the reason in a player's words: "its world file <file> is damaged
+    // (<what> at byte <n>)" or "its world file <file> cannot be read (<reason>)".
+    bool loadCharacter(std::string& error, std::string* told = nullptr);
     bool saveWorld(ByteBuffer& out) const;
     bool loadWorld(ByteBuffer& in, std::string& what, size_t& offset);
     // Player-covenant values of a loaded save, given to the player's

@@ -396,20 +396,34 @@ bool Game::loadWorld(ByteBuffer& in, std::string& what, size_t& offset)
     return true;
 }
 
-bool Game::loadCharacter(std::string& error)
+bool Game::loadCharacter(std::string& error, std::string* told)
 {
     error.clear();
     std::string fileName;
     if (!CharacterFileName::make(getUserVarString("PlayerName"), ".wld", fileName)) {
         error = "PlayerName \"" + getUserVarString("PlayerName") + "\" is not a valid character name";
+        if (told) {
+            *told = error;
+        }
         return false;
     }
     FileSystem* files = FileSystem::instance();
-    if (!files || !files->fileExists(fileName, true)) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    const FileSystem::UserRead read =
+        files ? files->readUserFile(fileName, bytes, reason) : FileSystem::UserRead::Missing;
+    if (read == FileSystem::UserRead::Missing) {
         return false;
     }
-    std::optional<std::vector<uint8_t>> bytes = files->readFile(fileName, true);
-    ByteBuffer in = bytes ? ByteBuffer(*bytes) : ByteBuffer();
+    if (read == FileSystem::UserRead::Failed) {
+        error = fileName + ": cannot be read: " + reason;
+        debugPrint(3, "%s\n", error.c_str());
+        if (told) {
+            *told = "its world file " + fileName + " cannot be read (" + reason + ")";
+        }
+        return false;
+    }
+    ByteBuffer in(std::move(bytes));
     clear();
     std::string what;
     size_t offset = 0;
@@ -424,6 +438,11 @@ bool Game::loadCharacter(std::string& error)
         }
     }
     if (!loaded) {
+        // The log keeps the readers' own words; the player is told the file and where.
+        if (told) {
+            *told = "its world file " + fileName + " is damaged (" + what + " at byte " +
+                    std::to_string(offset) + ")";
+        }
         error = fileName + ": offset " + std::to_string(offset) + ": " + what + " cannot be read";
         for (std::string& reason : reasons) {
             while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) {

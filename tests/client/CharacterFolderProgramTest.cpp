@@ -9,13 +9,35 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <linux/securebits.h>
+#include <map>
 #include <string>
+#include <sys/prctl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Root reads a file whatever its mode. The program run here by root gets no
+// capabilities, so that a file it may not read is one to it as to a user.
+RunResult withoutRootsRights(const std::function<RunResult()>& run)
+{
+    const int bits = prctl(PR_GET_SECUREBITS);
+    const bool root = geteuid() == 0;
+    if (root) {
+        EXPECT_EQ(prctl(PR_SET_SECUREBITS, bits | SECBIT_NOROOT), 0) << std::strerror(errno);
+    }
+    RunResult result = run();
+    if (root) {
+        EXPECT_EQ(prctl(PR_SET_SECUREBITS, bits), 0) << std::strerror(errno);
+    }
+    return result;
+}
 
 std::vector<std::string> programArgs(const TempDir& user)
 {
@@ -150,48 +172,130 @@ TEST(CharacterFolderProgram, ContinueResumesTheCharacterOfTheLastSaveAfterAKill)
 }
 
 // Brannoc's first save lands but one of its files cannot be put in place (a
-// folder has his map's name): its journal stands. The next start, the folder
-// still in the way, runs on no half-finished save: Continue is refused and the
-// start screens say why; a key bound then and the settings written at that
-// run's end go into the unfinished save. Once the folder is gone the start
-// finishes the save, and Continue brings Brannoc back with the key.
+// folder has its name): its journal stands, as a kill at that point of the
+// save leaves it; the first of its files is as a kill at the save's commit
+// point, his map as one after three of its seven renames. The next start,
+// the folder still in the way, runs on no half-finished save: Continue is
+// refused and the start screens say why; a key bound then and the settings
+// written at that run's end go into the unfinished save. The folder gone,
+// the next program cannot read the journal at first (it may not): it keeps
+// the journal and its files, refuses Continue saying so, and reads it again
+// at the next Continue, which finishes the save whole and brings Brannoc
+// back with the key.
 TEST(CharacterFolderProgram, ASaveThatCannotBeFinishedIsRefusedUntilItIsThenResumed)
 {
-    TempDir user;
-    RunResult first = playUntilJoined(user, "set PlayerName Aldric\nset PlayerClass Warrior\nstart both 0\n");
-    ASSERT_EQ(first.exitCode, 0) << first.err;
-    const std::filesystem::path obstacle = user.path() / "Chars" / "Brannoc.map";
-    std::filesystem::create_directories(obstacle);
-    writeFileBytes(obstacle / "in the way", {'x'});
-    RunResult killed = runProgram(
-        programArgs(user), "set autoSaveTime 1\nset PlayerName Brannoc\nset PlayerClass Mage\nstart both 0\n",
-        false,
-        [&](const RunResult&) {
-            return readFile(user.file("log.txt")).find("the save is finished from") != std::string::npos;
-        },
-        SIGKILL);
-    ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
-    ASSERT_TRUE(std::filesystem::exists(user.path() / FileSystem::kJournal));
+    for (const char* obstacleName : {"global.sav", "Brannoc.map"}) {
+        SCOPED_TRACE(obstacleName);
+        TempDir user;
+        RunResult first =
+            playUntilJoined(user, "set PlayerName Aldric\nset PlayerClass Warrior\nstart both 0\n");
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        const std::filesystem::path obstacle = user.path() / "Chars" / obstacleName;
+        // Put in the way once Brannoc plays (a save may put his file back
+        // meanwhile: then at the next call).
+        bool placed = false;
+        const auto block = [&] {
+            std::error_code ec;
+            std::filesystem::remove(obstacle, ec);
+            if (std::filesystem::create_directory(obstacle, ec)) {
+                writeFileBytes(obstacle / "in the way", {'x'});
+                placed = true;
+            }
+        };
+        RunResult killed = runProgram(
+            programArgs(user),
+            "set developer 1\nset autoSaveTime 1\nset PlayerName Brannoc\nset PlayerClass Mage\nstart both "
+            "0\n",
+            false,
+            [&](const RunResult& sofar) {
+                if (!placed) {
+                    if (sofar.out.find("Brannoc joins as entity") != std::string::npos) {
+                        block();
+                    }
+                    return false;
+                }
+                return readFile(user.file("log.txt")).find("the save is finished from") != std::string::npos;
+            },
+            SIGKILL);
+        ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+        ASSERT_TRUE(std::filesystem::exists(user.path() / FileSystem::kJournal));
 
-    // Quit twice: a game started on the half-finished save would refuse the
-    // first one (its save cannot be made).
-    RunResult blocked = runProgram(
-        programArgs(user),
-        "set developer 1\nresumeGame\nbind inventoryScreen b\nset StartMessage\nquit\nquit\n", true);
-    EXPECT_EQ(blocked.exitCode, 0) << blocked.err;
-    EXPECT_EQ(blocked.out.find(" joins as entity"), std::string::npos) << blocked.out;
-    EXPECT_NE(blocked.out.find("StartMessage is \"The last save could not be finished (Chars/Brannoc.map: "),
-              std::string::npos)
-        << blocked.out;
-    EXPECT_TRUE(std::filesystem::exists(user.path() / FileSystem::kJournal));
-    EXPECT_NE(readFile(user.file("user.cfg.tmp")).find("VirtualKey inventoryScreen b"), std::string::npos);
+        // Quit twice: a game started on the half-finished save would refuse
+        // the first one (its save cannot be made).
+        RunResult blocked = runProgram(
+            programArgs(user),
+            "set developer 1\nresumeGame\nbind inventoryScreen b\nset StartMessage\nquit\nquit\n", true);
+        EXPECT_EQ(blocked.exitCode, 0) << blocked.err;
+        EXPECT_EQ(blocked.out.find(" joins as entity"), std::string::npos) << blocked.out;
+        EXPECT_NE(blocked.out.find("StartMessage is \"The last save could not be finished (Chars/" +
+                                   std::string(obstacleName) + ": "),
+                  std::string::npos)
+            << blocked.out;
+        EXPECT_TRUE(std::filesystem::exists(user.path() / FileSystem::kJournal));
+        EXPECT_NE(readFile(user.file("user.cfg.tmp")).find("VirtualKey inventoryScreen b"),
+                  std::string::npos);
 
-    std::filesystem::remove_all(obstacle);
-    RunResult resumed = playUntilJoined(user, "resumeGame\n", "Brannoc");
-    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
-    EXPECT_NE(resumed.out.find("Brannoc joins as entity"), std::string::npos) << resumed.out;
-    EXPECT_FALSE(std::filesystem::exists(user.path() / FileSystem::kJournal));
-    EXPECT_NE(readFile(user.file("user.cfg")).find("VirtualKey inventoryScreen b"), std::string::npos);
+        // What the save meant: every file it names as its temporary has it,
+        // or as already put in place.
+        std::filesystem::remove_all(obstacle);
+        std::map<std::string, std::vector<uint8_t>> meant;
+        std::vector<std::string> temporaries;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(user.path())) {
+            const std::string name = std::filesystem::relative(entry.path(), user.path()).string();
+            if (entry.is_regular_file() && name.ends_with(".tmp")) {
+                temporaries.push_back(name);
+                meant[name.substr(0, name.size() - 4)] = readFileBytes(entry.path());
+            }
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(user.path() / "Chars")) {
+            const std::string name = "Chars/" + entry.path().filename().string();
+            if (entry.is_regular_file() && !name.ends_with(".tmp") && !meant.count(name)) {
+                meant[name] = readFileBytes(entry.path());
+            }
+        }
+        ASSERT_GE(temporaries.size(), 4u);
+        const std::filesystem::path journal = user.path() / FileSystem::kJournal;
+        std::filesystem::permissions(journal, std::filesystem::perms::none);
+        std::map<std::string, std::vector<uint8_t>> found;
+        std::vector<std::string> keptThrough;
+        const std::vector<FeedStep> steps = {
+            {"",
+             [](int) {
+                 return std::string("set developer 1\nset autoSaveTime 0\nresumeGame\nset StartMessage\n");
+             }},
+            {"StartMessage is \"",
+             [&](int) {
+                 for (const std::string& name : temporaries) {
+                     if (std::filesystem::exists(user.path() / name)) {
+                         keptThrough.push_back(name);
+                     }
+                 }
+                 std::error_code gone;
+                 std::filesystem::permissions(
+                     journal, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, gone);
+                 return std::string("resumeGame\n");
+             }},
+            {" joins as entity %d",
+             [&](int number) {
+                 for (const auto& [name, bytes] : meant) {
+                     found[name] = readFileBytes(user.path() / name);
+                 }
+                 return "entityInfo " + std::to_string(number) + "\n";
+             }},
+            {"Health ", [](int) { return std::string("quit\n"); }},
+        };
+        RunResult resumed = withoutRootsRights([&] { return runProgramFed(programArgs(user), steps); });
+        EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+        EXPECT_NE(resumed.out.find("StartMessage is \"The last save could not be finished (save.jnl: " +
+                                   std::string(std::strerror(EACCES)) + ")"),
+                  std::string::npos)
+            << resumed.out;
+        EXPECT_EQ(keptThrough, temporaries) << "the unread journal's files went";
+        EXPECT_NE(resumed.out.find("Brannoc joins as entity"), std::string::npos) << resumed.out;
+        EXPECT_TRUE(found == meant) << "not the whole save Brannoc's journal names";
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        EXPECT_NE(readFile(user.file("user.cfg")).find("VirtualKey inventoryScreen b"), std::string::npos);
+    }
 }
 
 // A second program on a folder the first one holds says so and ends; the

@@ -698,11 +698,11 @@ TEST_F(ClientEndToEnd, BadNamesRefuseStart)
         set("resumeGameChar", continued);
         ASSERT_TRUE(CommandSystem::get().execute("start both 1", nullptr, false, false));
         EXPECT_EQ(getUserVarString("StartMessage"),
-                  "Cannot resume Aldric: its character file cannot be read.");
+                  "Cannot resume Aldric: its character file chars/Aldric.chr is missing.");
         EXPECT_EQ(getUserVarString("resumeGameChar"), std::string(continued) == "Aldric" ? "" : continued);
         EXPECT_FALSE(server->isActive());
     }
-    EXPECT_EQ(logged("Cannot resume Aldric: its character file cannot be read"), 2u);
+    EXPECT_EQ(logged("Cannot resume Aldric: its character file chars/Aldric.chr is missing"), 2u);
 }
 
 TEST_F(ClientEndToEnd, PrecacheHoldsTheModelAndTheClassIndexIsSent)
@@ -1158,9 +1158,9 @@ TEST_F(ClientWorldEndToEnd, ADamagedCharacterFileIsRefusedAndLeftAsItWas)
     EXPECT_EQ(client->getLocalPlayer(), nullptr);
     EXPECT_EQ(logged("chars/Aldric.chr: "), 1u);
     EXPECT_EQ(logged("Cannot resume"), 0u) << "the loader's line says why";
-    EXPECT_TRUE(
-        getUserVarString("StartMessage").starts_with("Cannot resume Aldric: its character file is damaged."))
-        << getUserVarString("StartMessage");
+    EXPECT_EQ(getUserVarString("StartMessage"), "Cannot resume Aldric: its character file chars/Aldric.chr "
+                                                "is damaged (name, health and positions at byte 7).\nIt "
+                                                "is left as it is; log.txt says more.");
     EXPECT_EQ(getUserVarString("resumeGameChar"), "Aldric") << "the file is left to be mended";
     EXPECT_EQ(readFileBytes(user.path() / "chars" / "Aldric.chr"), damaged);
     expectNoWarnings({"chars/Aldric.chr: "});

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include "engine/console/UserVar.h"
+#include "engine/console/UserVarSystem.h"
 #include "engine/console/VirtualKeys.h"
 #include "engine/core/Clock.h"
 #include "engine/core/ColorSystem.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -626,36 +628,61 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
     EXPECT_EQ(timed[1].text, "79.9 minutes");
     EXPECT_LE(timed[1].x1, boxes[1].x1) << "the time left is cut";
     EXPECT_LE(timed[1].x1, 640.0f);
-    // The start screens' message, in its longest kinds, within its box and
-    // the screen.
+    // The start screens' message, in its longest kinds, drawn whole (every
+    // letter of it, however its lines are broken) within its box and the
+    // screen. The lock's names a user folder of 67 characters.
     const std::string longName = "Wandering Soul Fenwy";
     const std::vector<std::string> refusals = {
         "The last save could not be finished (Chars/" + longName +
-            ".map: Permission denied).\nNo game starts until it is: let the game write its folder, then try "
+            ".map: Permission denied).\nNo game starts until it is: let the game read and write its folder, "
+            "then try again.",
+        "Cannot resume " + longName + ": its character file chars/" + longName +
+            ".chr cannot be read (Permission denied).\nIt is left as it is: let the game read it, then try "
             "again.",
-        "Cannot resume " + longName +
-            ": its character file is damaged.\nIt is left as it is; log.txt says where "
-            "it breaks off.",
+        "Cannot resume " + longName + ": its character file chars/" + longName +
+            ".chr is damaged (lasting effect level at byte 1234567).\nIt is left as it is; log.txt says "
+            "more.",
+        "Cannot resume " + longName + ": its world file chars/" + longName +
+            ".wld is damaged (player raid declared at byte 1234567).\nIt is left as it is; log.txt says "
+            "more.",
         "Cannot start: PlayerName \"" + longName +
             "\"\nmust have 1 to 20 letters, digits, blanks, '-' or '''."};
+    const std::string userFolder = "/home/wandering-player/.local/share/Gloamreach/profiles/autumn-2024";
+    ASSERT_EQ(userFolder.size(), 67u);
+    const auto letters = [](std::string text) {
+        std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+        return text;
+    };
     for (const char* menu : {"Main", "LoadCharacter", "NewWorld", "NewCharacter"}) {
         UIWidget* message = widget(menu, "Message");
         ASSERT_NE(message, nullptr);
         const Box box = boxAt(message->getScreenPosition(), message->getSize());
+        EXPECT_GE(box.x0, 0.0f);
+        EXPECT_LE(box.x1, 640.0f);
         std::vector<std::string> texts = refusals;
         if (std::string(menu) == "Main") {
             texts.push_back(
                 "The user folder is not held for this program: run only one Gloamreach on it at a "
-                "time.\n(Cannot lock /home/player/.local/share/Gloamreach/gloamreach.lock: No locks "
-                "available)");
+                "time.\n(Cannot open " +
+                userFolder + "/gloamreach.lock: Is a directory)");
         }
+        ui.showMenu(menu);
         for (const std::string& text : texts) {
-            const Vec2 laid = drawing.layoutText(message->getFont(), text);
-            EXPECT_LE(laid.x, box.x1 - box.x0) << menu << ": " << text;
-            EXPECT_LE(laid.y, box.y1 - box.y0) << menu << ": " << text;
-            EXPECT_GE(box.x0, 0.0f);
-            EXPECT_LE(box.x1, 640.0f);
+            SCOPED_TRACE(std::string(menu) + ": " + text);
+            setUserVar("StartMessage", text);
+            message->update(0.0f);
+            const size_t mark = drawing.calls.size();
+            message->draw();
+            const std::vector<RecordingUIDrawing::Call> drawn = textsSince(mark);
+            std::string shown;
+            for (const RecordingUIDrawing::Call& call : drawn) {
+                const Box at{call.x0, call.y0, call.x1, call.y1};
+                EXPECT_TRUE(within(at, box)) << at << " in " << box;
+                shown += call.text;
+            }
+            EXPECT_EQ(letters(shown), letters(text)) << "not all of it is drawn";
         }
+        ui.hideMenu(menu);
     }
 }
 

@@ -35,10 +35,36 @@
 #include <map>
 
 #include <SDL.h>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
+
+// Root reads a file whatever its mode: while this stands, the calling
+// thread (the program's, here) reads with a user's rights.
+class UsersRights {
+public:
+    UsersRights()
+    {
+        syscall(SYS_capget, &m_head, m_saved);
+        __user_cap_data_struct less[2] = {m_saved[0], m_saved[1]};
+        less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        EXPECT_EQ(syscall(SYS_capset, &m_head, less), 0) << std::strerror(errno);
+    }
+    ~UsersRights() { syscall(SYS_capset, &m_head, m_saved); }
+    UsersRights(const UsersRights&) = delete;
+    UsersRights& operator=(const UsersRights&) = delete;
+
+private:
+    __user_cap_header_struct m_head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+};
 
 void expectNear(const uint8_t* c, int r, int g, int b, int tolerance, const char* what)
 {
@@ -50,8 +76,22 @@ void expectNear(const uint8_t* c, int r, int g, int b, int tolerance, const char
 TEST(UISystemXvfbTest, TheMainMenuTheOptionsAndBack)
 {
     WindowedGame window;
+    // Cara played and saved by a program before this one (it quits once the
+    // client has heard of her from the server, so that its save files her).
+    const std::vector<FeedStep> play = {
+        {"",
+         [](int) {
+             return std::string(
+                 "set developer 1\nset PlayerName Cara\nset PlayerClass Warrior\nstart both 0\n");
+         }},
+        {"Cara joins as entity %d", [](int number) { return "entityInfo " + std::to_string(number) + "\n"; }},
+        {"Health ", [](int) { return std::string("quit\n"); }},
+    };
+    const RunResult saved = runProgramFed(
+        {"--headless", "--data-dir", gameDataPath(), "--user-dir", window.user.path().string()}, play);
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
     // Exact colours: no compressed textures.
-    // Continue names a character that has no save.
+    // Continue names her.
     if (!window.start(
             "compressedTextures 0\nr_screenshotType 1\nr_higherResFonts 0\nresumeGameChar Cara\n")) {
         GTEST_SKIP() << "no X server can be started";
@@ -113,26 +153,70 @@ TEST(UISystemXvfbTest, TheMainMenuTheOptionsAndBack)
         main->removeWidget(tipped);
     }
 
-    // Continue cannot resume Cara: the menu says why, in red above the
-    // buttons, and the button goes.
+    // Continue cannot resume Cara, saved by the program before: the menu
+    // says which file and why, in red, in lines inside its box (none of it
+    // off the screen's edges), and the button stays while her file does.
     {
-        const auto reds = [](const Picture& p) {
+        const UIWidget* message = ui.findWidget("Main::Message");
+        ASSERT_NE(message, nullptr);
+        // The box, and a point round it for the letters' edges.
+        const float x0 = message->getScreenPosition().x - 2.0f, y0 = message->getScreenPosition().y - 2.0f;
+        const float x1 = x0 + message->getSize().x + 4.0f, y1 = y0 + message->getSize().y + 4.0f;
+        const auto reds = [&](const Picture& p, bool inside) {
             int n = 0;
-            for (int y = 132; y < 180; ++y) {
-                for (int x = 40; x < 600; ++x) {
+            for (int y = 0; y < 480; ++y) {
+                for (int x = 0; x < 640; ++x) {
+                    const bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
                     const uint8_t* c = pixelAt(p, x, y);
-                    n += c[0] > c[1] + 80 && c[0] > c[2] + 80 ? 1 : 0;
+                    n += in == inside && c[0] > c[1] + 80 && c[0] > c[2] + 80 ? 1 : 0;
                 }
             }
             return n;
         };
-        ASSERT_TRUE(ui.findWidget("Main::Continue")->isVisible());
-        const int before = reds(window.shot(true));
-        window.click(320, 250);
-        EXPECT_EQ(getUserVarString("StartMessage"), "Cannot resume Cara: its character file cannot be read.");
-        EXPECT_GT(reds(window.shot(true)), before + 100) << "the reason is not on the screen";
-        EXPECT_FALSE(ui.findWidget("Main::Continue")->isVisible());
-        EXPECT_TRUE(main->isActive());
+        const Picture before = window.shot(true);
+        const std::filesystem::path chars = user.path() / "Chars";
+        struct Row {
+            const char* what;
+            std::function<void()> make;
+            std::string told;
+            bool stays;
+        };
+        const Row rows[] = {
+            {"her character file may not be read",
+             [&] { std::filesystem::permissions(chars / "Cara.chr", std::filesystem::perms::none); },
+             "Cannot resume Cara: its character file chars/Cara.chr cannot be read (Permission denied).\nIt "
+             "is "
+             "left as it is: let the game read it, then try again.",
+             true},
+            {"her world file is damaged",
+             [&] {
+                 std::filesystem::permissions(chars / "Cara.chr", std::filesystem::perms::owner_read |
+                                                                      std::filesystem::perms::owner_write);
+                 // Cut amid its records.
+                 std::vector<uint8_t> world = readFileBytes(chars / "Cara.wld");
+                 world.resize(world.size() / 2);
+                 writeFileBytes(chars / "Cara.wld", world);
+             },
+             "Cannot resume Cara: its world file chars/Cara.wld is damaged (", true},
+            {"she has no character file", [&] { std::filesystem::remove(chars / "Cara.chr"); },
+             "Cannot resume Cara: its character file chars/Cara.chr is missing.", false},
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.what);
+            ASSERT_TRUE(ui.findWidget("Main::Continue")->isVisible());
+            row.make();
+            {
+                const UsersRights asUser;
+                window.click(320, 250);
+            }
+            EXPECT_TRUE(getUserVarString("StartMessage").starts_with(row.told))
+                << getUserVarString("StartMessage");
+            const Picture told = window.shot(true);
+            EXPECT_GT(reds(told, true), reds(before, true) + 100) << "the reason is not on the screen";
+            EXPECT_LE(reds(told, false), reds(before, false)) << "the reason runs out of its box";
+            EXPECT_EQ(ui.findWidget("Main::Continue")->isVisible(), row.stays);
+            EXPECT_TRUE(main->isActive());
+        }
     }
 
     window.click(320, 338);

@@ -146,7 +146,7 @@ void WorldMap::loadExplored(const std::string& fileName)
 {
     CharacterFiles::ReadResult result = CharacterFiles::readChecked(
         fileName, [this](ByteBuffer& in, std::string& field) { return readExplored(in, field); });
-    if (result == CharacterFiles::ReadResult::Refused) {
+    if (result == CharacterFiles::ReadResult::Refused || result == CharacterFiles::ReadResult::Unreadable) {
         // Set aside, so the next save cannot hide it; the game goes on with
         // an empty map.
         CharacterFiles::setAside(fileName);

@@ -2,11 +2,14 @@
 #include "engine/files/FileSystem.h"
 #include "support/TestSupport.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/resource.h>
 
 namespace fs = std::filesystem;
 
@@ -132,7 +135,9 @@ std::vector<std::string> leftovers(const TempDir& dir)
 // steps as a killed program stops: the next start finds the old pair or the
 // new one, never a mix (the sword in neither file, or in both), and nothing
 // of the stopped save is left lying about. Only once the journal has landed
-// is the save the new one.
+// is the save the new one. So too when the next start cannot open the
+// journal once (no file can be opened then): it keeps the journal and its
+// temporaries, and the start after finishes it.
 TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
 {
     const StashAndBag before{"sword", ""};
@@ -152,8 +157,12 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
         "written Chars/global.sav", "written Chars/Aldric.chr", "journal written", "journal landed",
         "renamed Chars/global.sav", "renamed Chars/Aldric.chr", "journal removed"};
     ASSERT_EQ(steps, expected);
-    for (size_t stop = 0; stop < steps.size(); ++stop) {
-        SCOPED_TRACE("stopped at " + steps[stop]);
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    for (size_t run = 0; run < 2 * steps.size(); ++run) {
+        const size_t stop = run / 2;
+        const bool unreadable = run % 2 == 1;
+        SCOPED_TRACE("stopped at " + steps[stop] + (unreadable ? ", the journal not opened once" : ""));
         TempDir dir;
         LogCapture capture;
         dir.write("user/Chars/global.sav", before.stash);
@@ -169,6 +178,21 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
             EXPECT_EQ(ran, stop > 3);
         }
         FileSystem next(dir.file("base"), dir.file("user"));
+        const bool stands = std::filesystem::exists(dir.file("user/save.jnl"));
+        EXPECT_EQ(stands, stop >= 3 && stop + 1 < steps.size());
+        if (unreadable) {
+            const auto left = leftovers(dir);
+            const rlimit none{0, files.rlim_max};
+            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+            const bool recovered = next.recoverSaveSet();
+            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+            EXPECT_EQ(recovered, !stands);
+            if (stands) {
+                EXPECT_EQ(next.getRecoveryError(), "save.jnl: " + std::string(std::strerror(EMFILE)));
+                EXPECT_TRUE(capture.contains("Cannot read " + dir.file("user/save.jnl"), 3));
+                EXPECT_EQ(leftovers(dir), left) << "the journal or a temporary went";
+            }
+        }
         next.recoverSaveSet();
         const StashAndBag found = readPair(dir);
         const bool landed = stop >= 3;
