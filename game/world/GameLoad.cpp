@@ -424,7 +424,8 @@ bool Game::loadCharacter(std::string& error)
         }
     }
     if (!loaded) {
-        error = fileName + ": offset " + std::to_string(offset) + ": " + what + " cannot be read";
+        error = CharacterFileName::onDisk(fileName) + ": offset " + std::to_string(offset) + ": " + what +
+                " cannot be read";
         for (std::string& reason : reasons) {
             while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) {
                 reason.pop_back();
