@@ -91,6 +91,7 @@ void start(const CommandArgs& args)
     if (!client->startGame(resume)) {
         std::string file;
         CharacterFileName::make(player, ".chr", file);
+        file = CharacterFileName::onDisk(file);
         // A refused file was named by its loader; the file stays.
         if (client->wasCharacterFileRefused()) {
             const std::string& problem = client->getCharacterFileProblem();

@@ -191,6 +191,9 @@ public:
     virtual std::string getItemTooltip(const ItemBase& item, const TooltipContext& context) const = 0;
     virtual std::string getEquipTooltip(const ItemBase& item, const TooltipContext& context) = 0;
     virtual const SkillBase* getPlayerSkill(int tree, int skill) const = 0;
+    // True when the player's skill points would pay for a raise but every
+    // such raise costs more copper than the player holds.
+    virtual bool isSkillRaiseShortOfMoney() const = 0;
     // The player's use check of the skill: 0 when it may be used now.
     virtual int checkSkillUse(const SkillBase& skill) const = 0;
     enum class SkillText { Tooltip, RaiseCost, LowerCost };

@@ -12,6 +12,7 @@
 #include "game/definitions/ItemBase.h"
 #include "game/skills/SkillDefinition.h"
 
+#include <cmath>
 #include <iterator>
 
 // The reads and requests of the item, skill and hot-bar slots.
@@ -119,6 +120,37 @@ const SkillBase* LiveClientView::getPlayerSkill(int tree, int skill) const
 {
     const PlayerClient* p = player();
     return p && p->skills ? p->skills->findByTreeSlot(tree, skill) : nullptr;
+}
+
+bool LiveClientView::isSkillRaiseShortOfMoney() const
+{
+    const PlayerClient* p = player();
+    const GameData* data = GameData::instance();
+    if (!p || !p->skills || !data) {
+        return false;
+    }
+    const int points = p->stats.get(toIndex(CharacterStat::SkillPointsLeft));
+    const double money = p->stats.get(toIndex(CharacterStat::Money));
+    bool payable = false;
+    bool wantsMoney = false;
+    for (const SkillBase* skill : p->skills->getSkills()) {
+        const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
+        // As the raise button judges a raise (UISkillSlotIncrease::canRaise).
+        if (!definition || definition->isBasic() || definition->statReq != SkillDefinition::kNoStat ||
+            (definition->maxSkillLevel != 0 && skill->getLevel() >= getSkillMaxLevel(*skill))) {
+            continue;
+        }
+        const int cost = skill->getPointCost(skill->getLevel());
+        if (cost > points) {
+            continue;
+        }
+        if (std::floor(static_cast<double>(data->rules().moneyPerSkillPoint) * cost) <= money) {
+            payable = true;
+        } else {
+            wantsMoney = true;
+        }
+    }
+    return wantsMoney && !payable;
 }
 
 int LiveClientView::checkSkillUse(const SkillBase& skill) const

@@ -68,7 +68,8 @@ const char* const kConditionNames[] = {"None",
                                        "PlayerWarrior",
                                        "PlayerRogue",
                                        "PlayerPriest",
-                                       "PlayerMage"};
+                                       "PlayerMage",
+                                       "SkillPointsWithoutMoney"};
 static_assert(sizeof(kConditionNames) / sizeof(kConditionNames[0]) == UICondition::Count);
 
 const char* const kEntityNames[] = {"PlayerServer",         "PlayerClient",  "Selected",

@@ -74,6 +74,7 @@ enum : int {
     PlayerRogue,
     PlayerPriest,
     PlayerMage,
+    SkillPointsWithoutMoney,
     Count
 };
 }

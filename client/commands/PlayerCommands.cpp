@@ -420,7 +420,7 @@ void getAvailableQuests(std::vector<ListEntry>& list)
             continue;
         }
         ListEntry entry;
-        entry.name = quest->getTitle(false, p->getStat(PlayerClient::kStatLevel));
+        entry.name = quest->getTitle(false, p->getPosition().zone);
         entry.value = formatString("%d", q);
         list.push_back(std::move(entry));
     }

@@ -41,7 +41,7 @@ bool write(const std::string& file, const ByteBuffer& bytes)
     FileSystem* files = FileSystem::instance();
     if (isKeptDamaged(file)) {
         debugPrint(3, "%s: not saved, so as not to overwrite the damaged file that could not be set aside\n",
-                   file.c_str());
+                   CharacterFileName::onDisk(file).c_str());
         // The rest of the save waits with it: it is one save.
         if (files) {
             files->failSaveSet(file, "a damaged file that could not be set aside is in its place");
@@ -50,13 +50,14 @@ bool write(const std::string& file, const ByteBuffer& bytes)
     }
     File* handle = files ? files->open(file, true, false, true, true) : nullptr;
     if (!handle) {
-        debugPrint(3, "%s: cannot be opened for writing, the old file stays\n", file.c_str());
+        debugPrint(3, "%s: cannot be opened for writing, the old file stays\n",
+                   CharacterFileName::onDisk(file).c_str());
         return false;
     }
     bool written = files->write(handle, bytes.data(), bytes.size());
     bool closed = files->close(handle);
     if (!written || !closed) {
-        debugPrint(3, "%s: cannot be written, the old file stays\n", file.c_str());
+        debugPrint(3, "%s: cannot be written, the old file stays\n", CharacterFileName::onDisk(file).c_str());
         return false;
     }
     return true;
@@ -79,7 +80,7 @@ std::optional<std::vector<uint8_t>> read(const std::string& file)
 
 void logRefusal(const std::string& file, const std::string& field, size_t offset)
 {
-    debugPrint(2, "%s: %s at byte %zu\n", file.c_str(), field.c_str(), offset);
+    debugPrint(2, "%s: %s at byte %zu\n", CharacterFileName::onDisk(file).c_str(), field.c_str(), offset);
 }
 
 bool setAside(const std::string& file)
@@ -89,13 +90,15 @@ bool setAside(const std::string& file)
         return false;
     }
     std::string error;
+    // Log lines name the folder as it is spelled on disk ("Chars" or "chars").
+    const std::string shown = CharacterFileName::onDisk(file);
     if (!files->renameUserFile(file, file + ".damaged", error)) {
         debugPrint(3, "%s: cannot be set aside as %s.damaged: %s; it is kept, and not saved over\n",
-                   file.c_str(), file.c_str(), error.c_str());
+                   shown.c_str(), shown.c_str(), error.c_str());
         keepDamaged(file);
         return false;
     }
-    debugPrint(2, "%s: set aside as %s.damaged\n", file.c_str(), file.c_str());
+    debugPrint(2, "%s: set aside as %s.damaged\n", shown.c_str(), shown.c_str());
     keepDamaged(file, false);
     return true;
 }

@@ -236,7 +236,8 @@ bool PlayerClient::hasQuest(int id) const
 std::string PlayerClient::getQuestSlotTitle(int slot) const
 {
     QuestClient* quest = getQuestSlot(slot);
-    return quest ? quest->getTitle(false, stats.get(kStatLevel)) : std::string();
+    // "(here)" marks a quest whose place is the area the player stands in.
+    return quest ? quest->getTitle(false, getPosition().zone) : std::string();
 }
 
 int PlayerClient::countActiveQuests() const

@@ -242,6 +242,18 @@ void dipRes(const CommandArgs& args)
     if (!appraisal || !g->isOfferCleared()) {
         g->setDiplomacyResponse(intArg(args, 1), response);
     }
+    // An offer the covenant took has been carried out: its terms (a pact now
+    // in force, goods handed over) would stand on the page as if still to be
+    // agreed, under both sides for a pact, so the page is emptied.
+    const bool carriedOut = response == static_cast<int>(CovenantResponse::TradeAccepted) ||
+                            response == static_cast<int>(CovenantResponse::DemandAccepted) ||
+                            response == static_cast<int>(CovenantResponse::GiftAccepted) ||
+                            response == static_cast<int>(CovenantResponse::TradeAcceptedConfirmation) ||
+                            response == static_cast<int>(CovenantResponse::DemandAcceptedConfirmation);
+    if (carriedOut && intArg(args, 1) == selected()) {
+        g->getCurrentOffer().terms.clear();
+        g->setOfferCleared(true);
+    }
     g->countDiplomacyResult(response);
 }
 

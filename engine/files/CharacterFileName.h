@@ -13,5 +13,9 @@ namespace CharacterFileName {
 std::string bareName(std::string_view name);
 // "chars/<bare>" + extension; false (out empty) for a name the rule refuses.
 bool make(std::string_view name, std::string_view extension, std::string& out);
+// A name of the user directory as it is spelled on disk, for log lines: files
+// are found without regard to case, so "chars/Aldric.chr" may lie in "Chars".
+// The parts not on disk keep the spelling given.
+std::string onDisk(std::string_view name);
 
 } // namespace CharacterFileName

@@ -117,10 +117,10 @@ void Quest::announce()
         break;
     }
     case QuestType::DeadlyPoison:
-        text = wrapText("QuestAnnounceDeadlyPoison", "%s", getNpcName().c_str());
+        text = wrapText("QuestAnnounceDeadlyPoison", "%s", npcNameArgument().c_str());
         break;
     case QuestType::Petrify:
-        text = wrapText("QuestAnnouncePetrify", "%s", getNpcName().c_str());
+        text = wrapText("QuestAnnouncePetrify", "%s", npcNameArgument().c_str());
         break;
     case QuestType::MonsterQuestItem:
     case QuestType::ArmorsmithMonsterQuestItem:

@@ -134,6 +134,8 @@ public:
 protected:
     bool is(QuestType t) const { return type == toIndex(t); }
     bool isAny(std::initializer_list<QuestType> types) const;
+    // The NPC's name as an argument value of a message, its type translated.
+    std::string npcNameArgument();
 
 private:
     void rollRewards(int rank);
@@ -145,6 +147,5 @@ private:
     // The TextList entry at an index; null outside the list.
     const std::string* textListEntry(int index) const;
     std::string typeText() const;
-    std::string npcNameArgument();
     std::string mainText(const std::string& playerName);
 };

@@ -262,8 +262,16 @@ void SkillDefinition::appendLevelEffects(int level, const CounterList& stats,
     if (minDamage > 0 || maxDamage > 0)
         appendFormat(out, "%d - %d %s damage\n", atLevel(&SkillDefinition::minDamage, level),
                      atLevel(&SkillDefinition::maxDamage, level), getDamageTypeName(damageType).c_str());
-    if (heal > 0)
-        appendFormat(out, "Healing: %d\n", atLevel(&SkillDefinition::heal, level));
+    if (heal > 0) {
+        appendFormat(out, "Healing: %d", atLevel(&SkillDefinition::heal, level));
+        // The heal also gives a share of the target's maximum health
+        // (getHealAmount): without it the figure shown is less than the one
+        // that floats up.
+        if (healPercent > 0.0f)
+            appendFormat(out, " + %.0f%% of the target's maximum health",
+                         static_cast<double>(healPercent) * 100.0);
+        out += "\n";
+    }
     if (reduceAllHate > 0.0f)
         appendFormat(out, "Reduces hate %.0f%%\n", static_cast<double>(getReduceAllHate(level)) * 100.0);
     if (castTime > 0.0f)

@@ -416,10 +416,11 @@ bool Game::loadCharacter(std::string& error, std::string* told)
         return false;
     }
     if (read == FileSystem::UserRead::Failed) {
-        error = fileName + ": cannot be read: " + reason;
+        error = CharacterFileName::onDisk(fileName) + ": cannot be read: " + reason;
         debugPrint(3, "%s\n", error.c_str());
         if (told) {
-            *told = "its world file " + fileName + " cannot be read (" + reason + ")";
+            *told =
+                "its world file " + CharacterFileName::onDisk(fileName) + " cannot be read (" + reason + ")";
         }
         return false;
     }
@@ -439,11 +440,12 @@ bool Game::loadCharacter(std::string& error, std::string* told)
     }
     if (!loaded) {
         // The log keeps the readers' own words; the player is told the file and where.
+        const std::string onDisk = CharacterFileName::onDisk(fileName);
         if (told) {
-            *told = "its world file " + fileName + " is damaged (" + what + " at byte " +
+            *told = "its world file " + onDisk + " is damaged (" + what + " at byte " +
                     std::to_string(offset) + ")";
         }
-        error = fileName + ": offset " + std::to_string(offset) + ": " + what + " cannot be read";
+        error = onDisk + ": offset " + std::to_string(offset) + ": " + what + " cannot be read";
         for (std::string& reason : reasons) {
             while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) {
                 reason.pop_back();

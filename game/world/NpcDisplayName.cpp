@@ -1,5 +1,7 @@
 #include "game/world/NpcDisplayName.h"
 
+#include "engine/core/StringUtil.h"
+#include "engine/data/Localization.h"
 #include "game/covenants/Covenant.h"
 #include "game/covenants/CovenantNames.h"
 #include "game/definitions/GameEnums.h"
@@ -22,8 +24,13 @@ std::string getNpcDisplayName(const Entity* entity)
         name += " (" + coloredName(covenant) + ")";
     } else if (actor) {
         const int type = actor->getNpcType();
-        if (type > 0 && type != kOneShotNpc)
-            name += " ($$NpcType" + getNpcTypeName(type) + "$$)";
+        if (type > 0 && type != kOneShotNpc) {
+            // The name goes into the arguments of translated texts, which
+            // cannot carry text keys: the type is put in words here.
+            const std::string key = "$$NpcType" + getNpcTypeName(type) + "$$";
+            const Localization* localization = Localization::instance();
+            name += " (" + (localization ? localization->translateCopy(key) : stripTextKeyMarkers(key)) + ")";
+        }
     }
     return name;
 }

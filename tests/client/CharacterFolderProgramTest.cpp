@@ -100,7 +100,9 @@ TEST(CharacterFolderProgram, CutFilesAreSetAsideAndSavedAfreshWhicheverSpellingT
             EXPECT_EQ(readFileBytes(kept), cut[i]) << kept << "\n" << log;
             const std::vector<uint8_t> fresh = readFileBytes(user.path() / folder / files[i]);
             EXPECT_GT(fresh.size(), cut[i].size()) << folder << "/" << files[i];
-            EXPECT_NE(log.find(files[i] + ": set aside as "), std::string::npos) << log;
+            // The log names the folder as it is spelled on disk.
+            const std::string shown = folder + "/" + files[i];
+            EXPECT_NE(log.find(shown + ": set aside as " + shown + ".damaged"), std::string::npos) << log;
         }
         EXPECT_EQ(log.find("cannot be set aside"), std::string::npos) << log;
         EXPECT_EQ(std::filesystem::exists(user.path() / "Chars"), folder == "Chars");

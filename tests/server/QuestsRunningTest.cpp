@@ -994,13 +994,16 @@ TEST_F(QuestsRunning, AThiefNeedsAStockedVendorAndAKidnappingNamesItsNpcWithItsT
     ASSERT_NE(taken, nullptr);
     kidnapping->questNpc = taken;
     kidnapping->monsterType = GameData::get().findMonsterType("GoblinScout");
-    ASSERT_NE(getNpcDisplayName(taken).find(" ($$NpcType"), std::string::npos);
+    // The type in words, never a key inside the announcement's arguments,
+    // which would reach the screen as it is.
+    const std::string named = getNpcDisplayName(taken);
+    ASSERT_EQ(named.rfind(taken->getName() + " (", 0), 0u) << named;
+    ASSERT_EQ(named.find('$'), std::string::npos) << named;
     clearLines();
     kidnapping->announce();
     EXPECT_TRUE(anyLineWith("QuestAnnounceKidnapping")) << (recent().empty() ? "" : recent().back());
-    // The type's key goes escaped inside the announcement's arguments.
-    EXPECT_TRUE(anyLineWith(taken->getName() + " ($NpcType" + getNpcTypeName(taken->getNpcType()) + "$)"))
-        << (recent().empty() ? "" : recent().back());
+    EXPECT_TRUE(anyLineWith(getNpcDisplayName(taken) + "@@")) << (recent().empty() ? "" : recent().back());
+    EXPECT_FALSE(anyLineWith("$NpcType")) << (recent().empty() ? "" : recent().back());
     kidnapping->questNpc = nullptr;
 }
 
@@ -1048,7 +1051,7 @@ TEST_F(QuestsRunning, QuestNewsNamesATownNpcWithItsTypeAndARecruitByName)
         }
         Quest* held = game.getQuest(game.addQuest(std::move(quest)));
         ASSERT_NE(held, nullptr);
-        const std::string typed = " ($NpcType" + getNpcTypeName(npc->getNpcType()) + "$)";
+        const std::string typed = getNpcDisplayName(npc).substr(npc->getName().size());
         clearLines();
         if (c.end == End::Expires) {
             ASSERT_GT(held->definition->maxTime, 0.0f);

@@ -10,6 +10,7 @@
 #include "game/quests/Quest.h"
 #include "game/quests/QuestDefinition.h"
 #include "game/world/CombatSystem.h"
+#include "game/world/NpcDisplayName.h"
 #include "game/world/Weather.h"
 #include "game/world/WeatherFront.h"
 #include "support/PlayerWorld.h"
@@ -139,10 +140,8 @@ TEST_F(TownEvents, EventsOfTheWorldBecomeTheTownsLines)
     std::unique_ptr<Item> rare = item(ItemRarity::Rare);
     const std::string uniqueName = "~<" + unique->getDisplayName(true) + "@@>~";
     const std::string stewardName = "~<" + steward->getName() + "@@>~";
-    // A town NPC named with its type, the key escaped inside the arguments.
-    auto withType = [](const Actor* npc) {
-        return "~<" + npc->getName() + " ($NpcType" + getNpcTypeName(npc->getNpcType()) + "$)@@>~";
-    };
+    // A town NPC named with its type in words.
+    auto withType = [](const Actor* npc) { return "~<" + getNpcDisplayName(npc) + "@@>~"; };
     Actor* wanderer = monster("GoblinScout", 150.0f);
     Actor* renegade = monster("GoblinScout", 200.0f);
     Actor* thief = monster("GoblinScout", 250.0f);

@@ -294,6 +294,7 @@ public:
         return localPlayer ? item.getName() : std::string();
     }
     std::string getEquipTooltip(const ItemBase&, const TooltipContext&) override { return equipTooltip; }
+    bool isSkillRaiseShortOfMoney() const override { return skillRaiseShortOfMoney; }
     const SkillBase* getPlayerSkill(int tree, int skill) const override
     {
         auto it = skills.find({tree, skill});
@@ -339,6 +340,7 @@ public:
     EntityClient* getEntityUnderMouse() const override { return underMouse; }
 
     bool gameRunning = false;
+    bool skillRaiseShortOfMoney = false;
     bool inGame = false;
     bool paused = false;
     std::vector<bool> autoPauses;

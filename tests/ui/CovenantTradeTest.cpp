@@ -128,8 +128,32 @@ TEST_F(CovenantTrade, AGoldOfferIsTypedProposedAndAnswered)
     ASSERT_NO_FATAL_FAILURE(newCharacter());
     Player* server = Game::instance()->getFirstPlayer();
     ASSERT_NE(server, nullptr);
+    // Skill points that no raise can be bought with for want of copper: the
+    // notice says so, in place of "Skill points to spend", until there is
+    // copper enough.
+    ASSERT_TRUE(menuShown("Status"));
+    UIWidget* spend = nullptr;
+    for (const auto& widget : ui->findMenu("Status")->getWidgets()) {
+        if (widget->getTextValue() == "$$SkillPointsNotice$$") {
+            spend = widget.get();
+        }
+    }
+    UIWidget* wantCopper = ui->findWidget("Status::SkillPointsNoMoney");
+    ASSERT_NE(spend, nullptr);
+    ASSERT_NE(wantCopper, nullptr);
+    EXPECT_EQ(Localization::get().translateCopy(wantCopper->getTextValue()), "Skill raises need copper");
+    server->setStat(static_cast<int>(CharacterStat::SkillPointsLeft), 3);
+    server->setStat(static_cast<int>(CharacterStat::Money), 0);
+    ASSERT_TRUE(frameUntil([] {
+        return Client::instance()->getLocalPlayer()->getStat(toIndex(CharacterStat::SkillPointsLeft)) == 3 &&
+               money() == 0;
+    }));
+    EXPECT_TRUE(wantCopper->isVisible());
+    EXPECT_FALSE(spend->isVisible());
     server->setStat(static_cast<int>(CharacterStat::Money), 50000);
     ASSERT_TRUE(frameUntil([] { return money() == 50000; }));
+    EXPECT_FALSE(wantCopper->isVisible());
+    EXPECT_TRUE(spend->isVisible());
     // The player's own figures as the rankings count them: the statistics
     // page's people, and (below) the trade page's influence.
     server->getCovenant()->influence.adventure = 345;
@@ -146,6 +170,28 @@ TEST_F(CovenantTrade, AGoldOfferIsTypedProposedAndAnswered)
     ASSERT_NE(shownPeople, nullptr);
     shownPeople->draw(); // a stat value takes its text as it is drawn
     EXPECT_EQ(stripColorCodesCopy(shownPeople->getTextValue()), std::to_string(people));
+    // Its hover says how the figure is counted: the square of the member's
+    // own level with the share of the next one earned, for the player alone
+    // here.
+    {
+        UIWidget* label = nullptr;
+        for (const auto& widget : ui->findMenu("Statistics")->getWidgets()) {
+            if (widget->getTextValue() == "$$StatCovenantPeople$$") {
+                label = widget.get();
+            }
+        }
+        ASSERT_NE(label, nullptr);
+        UITooltip hover;
+        ASSERT_TRUE(label->getTooltip(hover));
+        const std::string said = Localization::get().translateCopy(hover.text);
+        EXPECT_NE(said.find("square of their own level with the share of the next one earned"),
+                  std::string::npos)
+            << said;
+        const double level = server->getStat(toIndex(CharacterStat::Level)) +
+                             static_cast<double>(server->getStat(toIndex(CharacterStat::Xp))) /
+                                 server->getStat(toIndex(CharacterStat::XpNeeded));
+        EXPECT_EQ(people, static_cast<int>(level * level)) << said;
+    }
     ui->hideMenu("Statistics");
     step();
 

@@ -12,8 +12,10 @@
 #include "engine/data/Localization.h"
 #include "game/covenants/Covenant.h"
 #include "game/definitions/GameData.h"
+#include "game/definitions/GameEnums.h"
 #include "game/entities/Actor.h"
 #include "game/entities/Player.h"
+#include "game/quests/Quest.h"
 #include "game/skills/SkillBase.h"
 #include "game/skills/SkillListBase.h"
 #include "game/world/Game.h"
@@ -391,4 +393,31 @@ TEST_F(NpcWindows, AMerchantsCloseTakesItsGoodsAndTheInventoryAway)
     EXPECT_FALSE(menuShown("Vendor"));
     EXPECT_FALSE(menuShown("Inventory"));
     EXPECT_FALSE(menuActive("PauseMenu")) << stack();
+
+    // Carried off, the merchant is named in the news by its trade in words.
+    auto* taken = dynamic_cast<Actor*>(Game::instance()->getEntity(merchant));
+    ASSERT_NE(taken, nullptr);
+    Quest kidnapping;
+    kidnapping.setup(5, Game::instance()->getClock(), 777, toIndex(QuestType::Kidnapping), 0);
+    kidnapping.questNpc = taken;
+    kidnapping.monsterType = GameData::get().findMonsterType("GoblinScout");
+    Client::get().clearMessageLog();
+    kidnapping.announce();
+    kidnapping.questNpc = nullptr;
+    std::string news;
+    const bool told = frameUntil([&] {
+        for (const std::string& line : Client::get().getMessageLog()) {
+            const std::string shown = stripColorCodesCopy(Localization::get().translateCopy(line));
+            if (shown.find(" has carried off ") != std::string::npos) {
+                news = shown;
+            }
+        }
+        return !news.empty();
+    });
+    ASSERT_TRUE(told);
+    const std::string trade =
+        Localization::get().translateCopy("$$NpcType" + getNpcTypeName(taken->getNpcType()) + "$$");
+    EXPECT_NE(news.find(" has carried off " + taken->getName() + " (" + trade + ")!"), std::string::npos)
+        << news;
+    EXPECT_EQ(news.find('$'), std::string::npos) << news;
 }

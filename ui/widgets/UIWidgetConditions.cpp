@@ -76,8 +76,14 @@ bool UIWidget::checkGameCondition(int condition) const
     switch (condition) {
     case UICondition::AttributePoints:
         return player && view->getPlayerStat(static_cast<int>(CharacterStat::AttributePointsLeft)) > 0;
+    // Points that no raise can be bought with for want of copper are told
+    // apart: the notice then says what is missing.
     case UICondition::SkillPoints:
-        return player && view->getPlayerStat(static_cast<int>(CharacterStat::SkillPointsLeft)) > 0;
+        return player && view->getPlayerStat(static_cast<int>(CharacterStat::SkillPointsLeft)) > 0 &&
+               !view->isSkillRaiseShortOfMoney();
+    case UICondition::SkillPointsWithoutMoney:
+        return player && view->getPlayerStat(static_cast<int>(CharacterStat::SkillPointsLeft)) > 0 &&
+               view->isSkillRaiseShortOfMoney();
     case UICondition::QuestNotice: {
         if (!player) {
             return false;

@@ -445,8 +445,7 @@ std::string UIWidget::gameSourceText(const UITextSourceRecord& record, const UIW
     }
     case UITextSource::ShortestTimeQuestTitle: {
         QuestBase* quest = view->findMostUrgentQuest();
-        return quest ? quest->getTitle(false, view->getPlayerStat(static_cast<int>(CharacterStat::Level)))
-                     : std::string();
+        return quest ? quest->getTitle(false, view->getPlayerPosition().zone) : std::string();
     }
     case UITextSource::ShortestTimeQuestTime: {
         QuestBase* quest = view->findMostUrgentQuest();

@@ -456,9 +456,10 @@ TEST_F(PlayerCovenantClientTest, ADamagedHistoryThatCannotBeSetAsideIsNotSavedOv
     writeFileBytes(user("Chars/Bob.his"), cut);
     PlayerCovenantClient loaded;
     EXPECT_FALSE(loaded.loadHistory("Bob"));
-    EXPECT_TRUE(world.log.contains("chars/Bob.his: cannot be set aside as chars/Bob.his.damaged: ", 3));
+    // The log names the folder as it is on disk.
+    EXPECT_TRUE(world.log.contains("Chars/Bob.his: cannot be set aside as Chars/Bob.his.damaged: ", 3));
     loaded.saveHistory("Bob");
-    EXPECT_TRUE(world.log.contains("chars/Bob.his: not saved", 3));
+    EXPECT_TRUE(world.log.contains("Chars/Bob.his: not saved", 3));
     EXPECT_EQ(readFileBytes(user("Chars/Bob.his")), cut);
 
     // Once the way is clear the next load sets it aside and saves go on.

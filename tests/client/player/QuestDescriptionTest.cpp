@@ -154,5 +154,23 @@ TEST(QuestDescription, TheRewardNamedIsTheRewardPaid)
         }
         EXPECT_NE(text.find("Talk to Thermund in "), std::string::npos) << text;
     }
+
+    // The title marks "(here)" in the quest's own area only, whatever the
+    // character's level.
+    const std::string here = "$$QuestTitlePlayerInQuestLevel$$";
+    quest.targetLevel = 3;
+    quest.secondTargetLevel = 5;
+    const struct {
+        int zone;
+        int characterLevel;
+        bool marked;
+    } places[] = {{3, 1, true}, {5, 1, true}, {0, 3, false}, {4, 5, false}, {-1, 3, false}};
+    for (const auto& place : places) {
+        player->setPosition(ZonePosition(place.zone, 10.0f, 10.0f));
+        player->stats.set(levelStat, place.characterLevel);
+        const std::string title = player->getQuestSlotTitle(0);
+        EXPECT_EQ(title.rfind(here, 0) == 0, place.marked)
+            << "in area " << place.zone << " at level " << place.characterLevel << ": " << title;
+    }
     GameClient::destroy();
 }

@@ -156,6 +156,27 @@ TEST_F(TradeCommandsTest, TreatiesFollowTheRelation)
     EXPECT_EQ(starting, expected);
     EXPECT_EQ(list("getTradeOtherTreaties")[3].name, "$$SharedAdventureTitle$$");
 
+    // A pact offered stands under both sides until the covenant takes it;
+    // once in force it is no longer offered on either side.
+    ASSERT_TRUE(run("addToOffer 2 3"));
+    EXPECT_EQ(values("getTradePlayerOffer"), (std::vector<std::string>{"removeFromOffer 0"}));
+    EXPECT_EQ(values("getTradeOtherOffer"), (std::vector<std::string>{"removeFromOffer 0"}));
+    ASSERT_TRUE(run("offerTrade 0"));
+    other().setRelationState(2, toIndex(CovenantTreaty::NonAggressionPact));
+    ASSERT_TRUE(run("dipRes 8 1"));
+    EXPECT_TRUE(list("getTradePlayerOffer").empty());
+    EXPECT_TRUE(list("getTradeOtherOffer").empty());
+    const std::vector<std::string> underPact = values("getTradeOtherTreaties");
+    EXPECT_EQ(std::count(underPact.begin(), underPact.end(), "addToOffer 2 3"), 0);
+    EXPECT_EQ(underPact[0], "addToOffer 2 4");
+    // An answer about another covenant's page leaves this one's terms.
+    ASSERT_TRUE(run("addToOffer 2 4"));
+    ASSERT_TRUE(run("dipRes 8 0"));
+    EXPECT_EQ(list("getTradePlayerOffer").size(), 1u);
+    ASSERT_TRUE(run("clearOffer"));
+    takeQueued();
+    other().setRelationState(2, toIndex(CovenantTreaty::Peace));
+
     other().setRelationState(2, toIndex(CovenantTreaty::MutualProtectionPact));
     std::vector<std::string> pact = values("getTradeOtherTreaties");
     EXPECT_EQ(pact[0], "addToOffer 2 5");

@@ -791,7 +791,7 @@ TEST_F(PlayerCovenantPlay, DisplayNamesCarryTheCovenantOrTheNpcType)
     for (const char* type : {"NpcWarmaster", "RecruitWarrior"}) {
         Actor* npc = this->npc(type, 70, 70);
         EXPECT_EQ(getNpcDisplayName(npc),
-                  npc->getName() + " ($$NpcType" + getNpcTypeName(npc->getNpcType()) + "$$)")
+                  npc->getName() + " (NpcType" + getNpcTypeName(npc->getNpcType()) + ")")
             << type;
     }
 }

@@ -1,11 +1,13 @@
 #include "engine/core/ColorCodes.h"
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntryType.h"
+#include "game/definitions/CharacterClass.h"
 #include "game/definitions/DefinitionReader.h"
 #include "game/definitions/ItemBase.h"
 #include "game/definitions/Money.h"
 #include "game/skills/SkillDefinition.h"
 #include "game/skills/SkillTestData.h"
+#include "game/skills/SkillTree.h"
 #include "game/skills/StatusEffectBase.h"
 #include "support/ProgramRunner.h"
 
@@ -202,16 +204,47 @@ TEST_F(ShippedSkills, PriestHealTooltip)
     const std::string expected =
         "^f006Heal 2\nMends the wounds of the priest or a friend.\n\n"
         "Target: Self or friend\nRange: 0 to 20 feet\n\n"
-        "At current skill level (2)\nFaith needed: 12\nHealing: 45\nCast time: 2 seconds\n"
-        "\nAt next skill level (3)\nFaith needed: 14\nHealing: 60\nCast time: 2 seconds\n"
+        "At current skill level (2)\nFaith needed: 12\nHealing: 45 + 10% of the target's maximum health\n"
+        "Cast time: 2 seconds\n"
+        "\nAt next skill level (3)\nFaith needed: 14\nHealing: 60 + 10% of the target's maximum health\n"
+        "Cast time: 2 seconds\n"
         "Max skill level: 10\n"
         "Cost for next point: " +
         formatColorCode(2) + "\n  Skill Points: 3" + formatColorCode(145) + formatColorCode(2) +
         "\n  Money: " + formatMoney(75) + formatColorCode(145);
     EXPECT_EQ(out, expected);
 
-    // The heal reaches a tenth of the target's maximum health on top.
+    // The heal reaches a tenth of the target's maximum health on top, as
+    // the tooltip says: 45 + 16 on a target of 160.
     EXPECT_EQ(heal->getHealAmount(2, nullptr), 45);
+}
+
+// A raise bought with points and copper gives something the tooltip shows:
+// the lines at the next level differ from those at the current one, for
+// every skill of every class, at every level below its maximum.
+TEST_F(ShippedSkills, EveryRaiseShowsWhatItGives)
+{
+    ASSERT_TRUE(shipped.loaded);
+    CounterList stats(112);
+    stats.set(toIndex(CharacterStat::Level), 12);
+    int raises = 0;
+    for (const auto& characterClass : GameData::get().getCharacterClasses()) {
+        for (const ClassSkillTree& tree : characterClass->skillTrees) {
+            for (int slot = 0; tree.tree && slot < tree.tree->getSkillCount(); ++slot) {
+                const SkillDefinition* d = tree.tree->getSkill(slot);
+                if (!d || d->basicSkill)
+                    continue;
+                const int cap = d->maxSkillLevel > 0 ? d->maxSkillLevel : 10;
+                for (int level = 1; level < cap; ++level, ++raises) {
+                    std::string now, next;
+                    d->appendLevelEffects(level, stats, characterClass.get(), now);
+                    d->appendLevelEffects(level + 1, stats, characterClass.get(), next);
+                    EXPECT_NE(now, next) << d->name << " from level " << level << ":\n" << now;
+                }
+            }
+        }
+    }
+    EXPECT_GT(raises, 200);
 }
 
 TEST_F(ShippedSkills, WardenSetItemDescribesItsSetEffects)
