@@ -222,7 +222,7 @@ TEST_F(NewWorldProgram, AWorldIsSavedOnASignalResumesAndADamagedOneIsRefused)
                                     saved.begin() + static_cast<std::ptrdiff_t>(saved.size() / 2));
     writeFileBytes(worldFile(), half);
     log = run("set PlayerName Aldric\nstart both 1\n");
-    EXPECT_NE(log.find("Cannot resume Aldric: chars/Aldric.wld: offset "), std::string::npos) << log;
+    EXPECT_NE(log.find("Cannot resume Aldric: Chars/Aldric.wld: offset "), std::string::npos) << log;
     EXPECT_EQ(readFileBytes(worldFile()), half);
 }
 

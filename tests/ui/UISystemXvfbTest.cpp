@@ -184,7 +184,7 @@ TEST(UISystemXvfbTest, TheMainMenuTheOptionsAndBack)
         const Row rows[] = {
             {"her character file may not be read",
              [&] { std::filesystem::permissions(chars / "Cara.chr", std::filesystem::perms::none); },
-             "Cannot resume Cara: its character file chars/Cara.chr cannot be read (Permission denied).\nIt "
+             "Cannot resume Cara: its character file Chars/Cara.chr cannot be read (Permission denied).\nIt "
              "is "
              "left as it is: let the game read it, then try again.",
              true},
@@ -197,9 +197,9 @@ TEST(UISystemXvfbTest, TheMainMenuTheOptionsAndBack)
                  world.resize(world.size() / 2);
                  writeFileBytes(chars / "Cara.wld", world);
              },
-             "Cannot resume Cara: its world file chars/Cara.wld is damaged (", true},
+             "Cannot resume Cara: its world file Chars/Cara.wld is damaged (", true},
             {"she has no character file", [&] { std::filesystem::remove(chars / "Cara.chr"); },
-             "Cannot resume Cara: its character file chars/Cara.chr is missing.", false},
+             "Cannot resume Cara: its character file Chars/Cara.chr is missing.", false},
         };
         for (const Row& row : rows) {
             SCOPED_TRACE(row.what);
