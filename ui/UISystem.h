@@ -43,6 +43,8 @@ struct UISettings {
     // pages' words and the covenants' badges.
     Vec2 relationChangeTextPositionOverWindow;
     Vec2 eventsTextPosition;
+    // The widest line of the message log (0: the screen less its margins).
+    float eventsTextWidth = 0.0f;
     Vec2 fullUseSlotsOffset;
     Vec2 helpTopicBasePosition;
     float helpTopicButtonOffset = 0.0f;
@@ -127,6 +129,10 @@ public:
     std::vector<UIMenu*> getMenuStack() const;
     bool isFullScreenMenuShown() const;
     bool isMouseOverMenu();
+    // A menu that pauses the game (the game menu) is open.
+    bool isGameMenuShown() const;
+    // The world map is drawn in place of the game's view.
+    bool isWorldMapShown() const;
     // Closes every open drop-down list but `keep`: one list is open at a time.
     void closeOpenLists(const UIWidget* keep = nullptr);
 
@@ -305,6 +311,7 @@ private:
     std::vector<SafePtr<UIMenu>> m_helpButtons;
     // The help buttons an editor hid, shown again when it is left.
     std::vector<SafePtr<UIMenu>> m_helpButtonsUnderEditor;
+    bool m_worldMapWasShown = false;
     bool m_editorShown = false;
     std::unique_ptr<UICursors> m_cursors;
     int m_currentCursor = 0;

@@ -232,15 +232,17 @@ TEST_F(ShippedLayout, BoxesThatMustNotMeet)
     const ResourceHandle logFont = scene.graphics.getFontHandle(0);
     const ResourceHandle defaultFont = scene.graphics.getFontHandle(1);
 
-    // The message log at its full height, a long line wide.
+    // The message log at its full height and width (a longer line is kept
+    // as several).
     const float line = scene.graphics.layoutText("T", logFont).y;
     ASSERT_GT(line, 0.0f);
     const float shown = static_cast<float>(
         scene.vars.getVar("ui_maxTextEventsShown", "10", UserVarSystem::kCreate)->getInt());
-    const float logWidth =
-        scene.graphics
-            .layoutText("Gilded Scale honours its Alliance with Thornveil and declares War", logFont)
-            .x;
+    const float logWidth = s.eventsTextWidth;
+    ASSERT_GT(logWidth,
+              scene.graphics
+                  .layoutText("Gilded Scale honours its Alliance with Thornveil and declares War", logFont)
+                  .x);
     const Box log{s.eventsTextPosition.x - 2.0f, s.eventsTextPosition.y + line - line * shown,
                   s.eventsTextPosition.x + 2.0f + logWidth, s.eventsTextPosition.y + line};
 
