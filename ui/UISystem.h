@@ -191,6 +191,10 @@ public:
     void setUIMode(int mode) { m_mode = mode; }
     const std::string& getStoryFile() const { return m_storyFile; }
     void setStoryFile(const std::string& name) { m_storyFile = name; }
+    // The "Story" window with the file's text. The hover box of what the
+    // pointer rests on closes until the pointer moves: an item's box stood
+    // over the story opened from it.
+    void openStory(const std::string& file);
 
     // ---- Settings
     const UISettings& getSettings() const { return m_settings; }
@@ -312,6 +316,9 @@ private:
     // The help buttons an editor hid, shown again when it is left.
     std::vector<SafePtr<UIMenu>> m_helpButtonsUnderEditor;
     bool m_worldMapWasShown = false;
+    // Where the pointer rested when a story opened (no hover box there).
+    bool m_tooltipHeld = false;
+    int m_tooltipHeldX = 0, m_tooltipHeldY = 0;
     bool m_editorShown = false;
     std::unique_ptr<UICursors> m_cursors;
     int m_currentCursor = 0;

@@ -106,6 +106,13 @@ bool UISystem::getTooltip(UITooltip& out)
     if (const Input* input = Input::instance()) {
         input->getMousePosition(x, y);
     }
+    // No hover box over a story just opened until the pointer moves.
+    if (m_tooltipHeld) {
+        if (x == m_tooltipHeldX && y == m_tooltipHeldY) {
+            return false;
+        }
+        m_tooltipHeld = false;
+    }
     collectOpenLists();
     for (const UIWidget* list : m_openLists) {
         if (list->containsPoint(static_cast<float>(x), static_cast<float>(y))) {
