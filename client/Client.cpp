@@ -241,17 +241,6 @@ void Client::draw(double seconds)
     }
 }
 
-void Client::addFrameTexts()
-{
-    if (isPaused()) {
-        addTextEvent(formatString("%sPaused", "^f004"), 320.0f, 50.0f, 0.0f, 6, true, false);
-    }
-    if (m_showPlayerPosition.isValid() && m_showPlayerPosition.getInt() != 0 && getPlayerSlot() != -1) {
-        const ZonePosition p = getPlayerPosition();
-        addTextEvent(formatString("%d %.1f %.1f", p.zone, p.x, p.y), 10.0f, 30.0f, 1.5f, 3, false, false);
-    }
-}
-
 void Client::checkJoinAnswer(double seconds)
 {
     if (!m_connected || m_joined || m_noAnswerLogged) {

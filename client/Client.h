@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,7 +65,8 @@ public:
     // The overlay pass: the same walk drawing the numbers and bars over
     // entities, while joined and the mouse is not over a menu.
     void drawOverheadTexts();
-    // The pause banner and the position line of this frame.
+    // The pause banner and the position line of this frame; the notices
+    // shown are moved clear of what opened or showed since they were placed.
     void addFrameTexts();
     // Draws the frame inside draw (until the graphics system renders it).
     void setFrameRenderer(FrameRenderer renderer) { m_frameRenderer = std::move(renderer); }
@@ -171,6 +173,8 @@ public:
     void setTextEventSink(ClientTextEventSink sink) { m_textSink = std::move(sink); }
     // What takes every on-screen text away again (a game's end).
     void setTextEventClear(std::function<void()> clear) { m_textClear = std::move(clear); }
+    // What moves a notice already shown (without one notices stay put).
+    void setTextEventMove(ClientTextEventMove move) { m_textMove = std::move(move); }
     // A notice centred on `home` (or the nearest place clear of the open
     // windows), its words broken into lines that fit the window, narrower
     // when that finds such a place; it replaces the last of its kind.
@@ -273,6 +277,30 @@ private:
     FrameRenderer m_frameRenderer;
     ClientTextEventSink m_textSink;
     std::function<void()> m_textClear;
+    ClientTextEventMove m_textMove;
+    // The notices placed by showNotice, by kind: their words, the lines
+    // shown and their home, placed again when the screen's windows change.
+    struct PlacedNotice {
+        std::string text;
+        std::string shown;
+        Vec2 home;
+        // Its centre and size as placed.
+        Vec2 at;
+        Vec2 size;
+    };
+    mutable std::map<int, PlacedNotice> m_notices;
+    // The layout of windows the notices and the pause banner were placed in.
+    size_t m_noticeLayout = 0;
+    Vec2 m_pauseAt;
+    Vec2 m_pauseSize;
+    bool m_pausePlaced = false;
+    // Lines (joined by line feeds), centre and size of a notice about
+    // `home`, clear of the windows and of `others`.
+    void placeNotice(const std::string& text, Vec2 home, const ClientUi::Boxes& others, std::string& shown,
+                     Vec2& at, Vec2& size) const;
+    // The boxes of the notices shown but the one of `kind`, and the pause
+    // banner's; notices that went are forgotten first.
+    ClientUi::Boxes otherNotices(int kind) const;
     ViewParameters m_view;
     // Seconds since the hello while connected and not joined; the missing
     // answer is logged once per connect.

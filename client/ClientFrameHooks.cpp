@@ -138,6 +138,9 @@ void installClientFrameHooks(Client& client, GraphicsSystem& graphics)
         g->addTextEvent(e.text, e.x, e.y, e.lifetime, e.kind, e.centred ? 1 : 0, e.alwaysNew ? 1 : 0);
     });
     client.setTextEventClear([g] { g->getTextEvents().clear(); });
+    client.setTextEventMove([g](int kind, const std::string& was, const std::string& text, float x, float y) {
+        return g->moveTextEvent(kind, was, text, x, y);
+    });
 }
 
 std::function<void(double)> wrapFrameRenderer(std::function<void(double)> renderer)

@@ -18,3 +18,9 @@ struct ClientTextEvent {
 };
 
 using ClientTextEventSink = std::function<void(const ClientTextEvent& event)>;
+
+// The on-screen text of a kind that still reads `was` made to read `text`
+// at (x, y) (its centre when centred), its time left kept; false when no
+// text of that kind reads so any more.
+using ClientTextEventMove =
+    std::function<bool(int kind, const std::string& was, const std::string& text, float x, float y)>;

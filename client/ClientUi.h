@@ -3,6 +3,8 @@
 #include "engine/core/MathUtil.h"
 #include "engine/core/ZonePosition.h"
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -61,9 +63,13 @@ struct ClientUi {
     // Where centred messages, relation changes and event lines stand.
     std::function<Vec2()> centerTextPosition;
     // The place nearest `home` where a centred text of the size given lies
-    // over no open window or shown widget; false when there is none. Over a
-    // full-screen menu `home` itself.
-    std::function<bool(Vec2 home, Vec2 size, Vec2& at)> noticePlace;
+    // over no open window or shown widget, nor over the boxes `others`
+    // (left, top, right, bottom: the other notices); false when there is
+    // none. Over a full-screen menu `home` itself.
+    using Boxes = std::vector<std::array<float, 4>>;
+    std::function<bool(Vec2 home, Vec2 size, const Boxes& others, Vec2& at)> noticePlace;
+    // A number that changes whenever what noticePlace keeps clear of does.
+    std::function<size_t()> noticeLayout;
     std::function<Vec2()> relationChangeTextPosition;
     std::function<Vec2()> eventsTextPosition;
 
@@ -182,11 +188,12 @@ struct ClientUi {
     // The three text places; without an interface the virtual screen's defaults.
     Vec2 centerText() const { return centerTextPosition ? centerTextPosition() : Vec2(320.0f, 240.0f); }
     // Without an interface nothing covers `home`.
-    bool clearPlace(Vec2 home, Vec2 size, Vec2& at) const
+    bool clearPlace(Vec2 home, Vec2 size, const Boxes& others, Vec2& at) const
     {
         at = home;
-        return !noticePlace || noticePlace(home, size, at);
+        return !noticePlace || noticePlace(home, size, others, at);
     }
+    size_t layoutOfNotices() const { return noticeLayout ? noticeLayout() : 0; }
     Vec2 relationText() const
     {
         return relationChangeTextPosition ? relationChangeTextPosition() : Vec2(320.0f, 180.0f);

@@ -71,6 +71,11 @@ struct FrameHooks {
     // One wheel step, up for "mouseScrollUp"; true when a menu took it.
     std::function<bool(bool up)> handleMouseScroll;
     std::function<Vec2()> getMessageAnchor;
+    // The widest line of the message log; a longer one is broken into lines.
+    std::function<float()> getMessageWidth;
+    // The game menu is open: the log waits behind it as behind a
+    // full-screen menu (its lines passed under the menu's panel).
+    std::function<bool()> isGameMenuShown;
     std::function<Vec2()> getUseSlotOffset;
     std::function<std::string()> getTextCursor;
     std::function<void(int cursor)> setCursor;
@@ -94,6 +99,14 @@ struct FrameHooks {
     bool areaEditorActive() const { return isAreaEditorActive && isAreaEditorActive(); }
     bool modelEditorActive() const { return isModelEditorActive && isModelEditorActive(); }
     Vec2 messageAnchor() const { return getMessageAnchor ? getMessageAnchor() : Vec2(10.0f, 420.0f); }
+    // Without a width of its own the log keeps its left margin on the right.
+    float messageWidth() const
+    {
+        const float width = getMessageWidth ? getMessageWidth() : 0.0f;
+        return width > 0.0f ? width : 640.0f - 2.0f * messageAnchor().x;
+    }
+    bool gameMenuShown() const { return isGameMenuShown && isGameMenuShown(); }
+    bool worldMapShown() const { return isWorldMapShown && isWorldMapShown(); }
     Vec2 useSlotOffset() const { return getUseSlotOffset ? getUseSlotOffset() : Vec2(0.0f, 0.0f); }
 };
 

@@ -387,6 +387,11 @@ public:
                   bool shadow, float opacity);
     // The size the text takes in the font; (0, 0) for none.
     Vec2 layoutText(const std::string& text, const ResourceHandle& font);
+    // The text (text keys translated) broken at blanks into lines no wider
+    // than `width` in the font; a word wider than that stands alone on its
+    // line, and the text's own line feeds stay. Each line begins with the
+    // colour and font codes the lines before it left in force.
+    std::vector<std::string> wrapLines(const std::string& text, const ResourceHandle& font, float width);
     void setTextLineSpacing(float spacing) { m_textLineSpacing = spacing; }
     float getTextLineSpacing() const { return m_textLineSpacing; }
     // The font whose texture draws a font (the next standard font while
@@ -402,6 +407,10 @@ public:
     // Orientation 1: (x, y) is the text's centre; stacked: always a new event.
     void addTextEvent(const std::string& text, float x, float y, float duration, int kind, int orientation,
                       int stacked);
+    // The first text of the kind that reads `was` reads `text` at (x, y)
+    // (its centre when it is centred), its time left kept; false when no
+    // text of that kind reads so.
+    bool moveTextEvent(int kind, const std::string& was, const std::string& text, float x, float y);
     void updateTextEvents();
     // The first pass draws the message log, the second everything else.
     void drawTextEvents(bool logPass);

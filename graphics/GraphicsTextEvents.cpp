@@ -88,12 +88,43 @@ void GraphicsSystem::registerTextEventCommands()
 void GraphicsSystem::addTextEvent(const std::string& text, float x, float y, float duration, int kind,
                                   int orientation, int stacked)
 {
+    if (kind == TextEventList::kLogKind && stacked != 0 && orientation != 1) {
+        // A line wider than the log is kept as several, its first on top (the
+        // newest line stands highest): one line ran past the screen's edge.
+        const ResourceHandle& logFont = getFontHandle(0);
+        const float width = m_frameHooks.messageWidth();
+        if (layoutText(text, logFont).x > width) {
+            const std::vector<std::string> lines = wrapLines(text, logFont, width);
+            for (size_t i = lines.size(); i-- > 0;) {
+                m_textEvents->add(lines[i], x, y, duration, kind, orientation, stacked, textEventTime());
+            }
+            return;
+        }
+    }
     if (orientation == 1) {
         Vec2 size = layoutText(text, getFontHandle(1));
         x -= size.x / 2.0f;
         y -= size.y / 2.0f;
     }
     m_textEvents->add(text, x, y, duration, kind, orientation, stacked, textEventTime());
+}
+
+bool GraphicsSystem::moveTextEvent(int kind, const std::string& was, const std::string& text, float x,
+                                   float y)
+{
+    TextEvent* event = m_textEvents->findFirst(kind);
+    if (!event || event->text != was) {
+        return false;
+    }
+    if (event->orientation == 1) {
+        const Vec2 size = layoutText(text, getFontHandle(1));
+        x -= size.x / 2.0f;
+        y -= size.y / 2.0f;
+    }
+    event->text = text;
+    event->x = x;
+    event->y = y;
+    return true;
 }
 
 void GraphicsSystem::updateTextEvents()
@@ -133,7 +164,7 @@ bool GraphicsSystem::logBackdrop(const std::vector<const std::string*>& texts, i
 
 bool GraphicsSystem::getMessageLogBox(float box[4])
 {
-    if (!textEventsDrawn() || m_frameHooks.mouseOverMenu()) {
+    if (!textEventsDrawn() || m_frameHooks.mouseOverMenu() || m_frameHooks.gameMenuShown()) {
         return false;
     }
     const TextEventList::LogView log =
@@ -152,6 +183,8 @@ void GraphicsSystem::drawTextEvents(bool logPass)
     TextEventList::DrawContext context;
     context.logPass = logPass;
     context.mouseOverMenu = m_frameHooks.mouseOverMenu();
+    context.logCovered = m_frameHooks.gameMenuShown();
+    context.worldMapShown = m_frameHooks.worldMapShown();
     context.paused = m_frameHooks.paused();
     context.now = textEventTime();
     Clock* clock = Clock::instance();

@@ -124,6 +124,8 @@ void UISystem::addHelpTopicButton(int index, bool withSound)
     const std::string& topic = m_helpTopics[static_cast<size_t>(index)];
     auto menu = std::make_unique<UIMenu>();
     menu->setName(buttonName(topic));
+    // The row stood over the world map, which is drawn in the game's place.
+    menu->setHiddenByWorldMap(true);
     float side = m_settings.helpTopicButtonSize;
     menu->setSize({side, side});
     // The button is read like any menu file's widget, so it takes the same

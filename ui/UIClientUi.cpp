@@ -3,29 +3,49 @@
 #include "ui/UISystem.h"
 #include "ui/UIValueTables.h"
 #include "ui/UiHooks.h"
+#include "ui/maps/MiniMap.h"
+#include "ui/maps/WorldMap.h"
 #include "ui/menus/UIMenu.h"
+#include "ui/widgets/UIStatusEffectIcons.h"
 #include "ui/widgets/UIWidget.h"
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace {
 
 // The open windows' panels and the shown widgets of every open menu, as
 // (left, top, right, bottom); what covers the whole screen is no window.
+// The mini-map's square counts as a window, and so does the world map's
+// open area, where its level names and labels lie.
 std::vector<std::array<float, 4>> shownBoxes(const UISystem& ui)
 {
     std::vector<std::array<float, 4>> boxes;
     auto add = [&](const UIMenu& menu) {
         for (const auto& widget : menu.getWidgets()) {
-            const Vec2 at = widget->getScreenPosition(), size = widget->getSize();
+            const Vec2 at = widget->getScreenPosition();
+            Vec2 size = widget->getSize();
+            // A row of effect icons has no size of its own: the icons it draws.
+            if (const auto* icons = dynamic_cast<const UIStatusEffectIcons*>(widget.get())) {
+                size = icons->getDrawnExtent();
+            }
             if (widget->isVisible() && size.x > 0.0f && size.y > 0.0f &&
                 (size.x < 640.0f || size.y < 480.0f)) {
                 boxes.push_back({at.x, at.y, at.x + size.x, at.y + size.y});
             }
         }
     };
+    const WorldMap* worldMap = WorldMap::instance();
+    if (worldMap && worldMap->isShown()) {
+        boxes.push_back(worldMap->openArea());
+    } else if (const MiniMap* miniMap = MiniMap::instance(); miniMap && miniMap->isDrawn()) {
+        const UISettings& s = ui.getSettings();
+        boxes.push_back({s.miniMapMaskPosition.x, s.miniMapMaskPosition.y,
+                         s.miniMapMaskPosition.x + s.miniMapMaskSize.x,
+                         s.miniMapMaskPosition.y + s.miniMapMaskSize.y});
+    }
     // A page counts only as the open page of an open menu: the pages of a
     // closed one keep their own shown flags.
     for (const auto& menu : ui.getMenus()) {
@@ -40,15 +60,17 @@ std::vector<std::array<float, 4>> shownBoxes(const UISystem& ui)
 }
 
 // A centred notice of the size given stands at its home, or, when that lies
-// over an open window, at the nearest place clear of every window and
-// widget; false with none clear. Over a full-screen menu it keeps its home.
-bool noticePlace(const UISystem& ui, Vec2 home, Vec2 size, Vec2& at)
+// over an open window (or another notice), at the nearest place clear of
+// every window, widget and notice; false with none clear. Over a
+// full-screen menu it keeps its home.
+bool noticePlace(const UISystem& ui, Vec2 home, Vec2 size, const ClientUi::Boxes& others, Vec2& at)
 {
     at = home;
     if (size.x <= 0.0f || size.y <= 0.0f || ui.isFullScreenMenuShown()) {
         return true;
     }
-    const std::vector<std::array<float, 4>> boxes = shownBoxes(ui);
+    std::vector<std::array<float, 4>> boxes = shownBoxes(ui);
+    boxes.insert(boxes.end(), others.begin(), others.end());
     constexpr float kGap = 2.0f;
     const float hw = size.x / 2.0f + kGap, hh = size.y / 2.0f + kGap;
     auto clear = [&](float x, float y) {
@@ -71,6 +93,21 @@ bool noticePlace(const UISystem& ui, Vec2 home, Vec2 size, Vec2& at)
         }
     }
     return nearest >= 0.0f;
+}
+
+// What notices keep clear of, as one number: it changes when a window
+// opens, closes or moves, a widget shows or hides, or a full-screen menu
+// comes or goes.
+size_t noticeLayout(const UISystem& ui)
+{
+    size_t key = ui.isFullScreenMenuShown() ? 1u : 0u;
+    std::hash<float> hash;
+    for (const std::array<float, 4>& box : shownBoxes(ui)) {
+        for (const float v : box) {
+            key = key * 1000003u ^ hash(v);
+        }
+    }
+    return key;
 }
 
 } // namespace
@@ -101,9 +138,10 @@ void installClientUi(ClientUi& slots, UISystem& ui)
     slots.showXpNumbers = [system] { return system->showXpNumbers(); };
     slots.showSimpleTips = [system] { return system->showSimpleTips(); };
     slots.centerTextPosition = [system] { return system->getSettings().centerTextPosition; };
-    slots.noticePlace = [system](Vec2 home, Vec2 size, Vec2& at) {
-        return noticePlace(*system, home, size, at);
+    slots.noticePlace = [system](Vec2 home, Vec2 size, const ClientUi::Boxes& others, Vec2& at) {
+        return noticePlace(*system, home, size, others, at);
     };
+    slots.noticeLayout = [system] { return noticeLayout(*system); };
     slots.relationChangeTextPosition = [system] {
         const UISettings& s = system->getSettings();
         return system->isFullScreenMenuShown() ? s.relationChangeTextPositionOverWindow
@@ -154,6 +192,7 @@ void clearClientUi(ClientUi& slots)
     slots.showSimpleTips = nullptr;
     slots.centerTextPosition = nullptr;
     slots.noticePlace = nullptr;
+    slots.noticeLayout = nullptr;
     slots.relationChangeTextPosition = nullptr;
     slots.eventsTextPosition = nullptr;
     slots.findHelpTopic = nullptr;

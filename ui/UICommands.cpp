@@ -132,9 +132,16 @@ void UISystem::showHistory()
         text = m_view ? m_view->getLevelStoryFile(m_view->getCurrentLevel()) : std::string();
     }
     if (isStory(text)) {
-        m_storyFile = text;
-        runCommand("pushMenu Story");
+        openStory(text);
     }
+}
+
+void UISystem::openStory(const std::string& file)
+{
+    m_storyFile = file;
+    runCommand("pushMenu Story");
+    pointerPosition(m_tooltipHeldX, m_tooltipHeldY);
+    m_tooltipHeld = true;
 }
 
 void UISystem::registerCommands()

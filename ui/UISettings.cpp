@@ -40,6 +40,7 @@ void UISystem::loadSettings()
             ? s.relationChangeTextPosition
             : readPair(*db, entry, "RelationChangeTextPositionOverWindow");
     s.eventsTextPosition = readPair(*db, entry, "EventsTextPosition");
+    s.eventsTextWidth = db->getFloat(entry, "EventsTextWidth");
     s.fullUseSlotsOffset = readPair(*db, entry, "FullUseSlotsOffset");
     s.helpTopicBasePosition = readPair(*db, entry, "HelpTopicBasePosition");
     s.helpTopicButtonOffset = db->getFloat(entry, "HelpTopicButtonOffset");

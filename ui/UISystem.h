@@ -43,6 +43,8 @@ struct UISettings {
     // pages' words and the covenants' badges.
     Vec2 relationChangeTextPositionOverWindow;
     Vec2 eventsTextPosition;
+    // The widest line of the message log (0: the screen less its margins).
+    float eventsTextWidth = 0.0f;
     Vec2 fullUseSlotsOffset;
     Vec2 helpTopicBasePosition;
     float helpTopicButtonOffset = 0.0f;
@@ -127,6 +129,10 @@ public:
     std::vector<UIMenu*> getMenuStack() const;
     bool isFullScreenMenuShown() const;
     bool isMouseOverMenu();
+    // A menu that pauses the game (the game menu) is open.
+    bool isGameMenuShown() const;
+    // The world map is drawn in place of the game's view.
+    bool isWorldMapShown() const;
     // Closes every open drop-down list but `keep`: one list is open at a time.
     void closeOpenLists(const UIWidget* keep = nullptr);
 
@@ -185,6 +191,10 @@ public:
     void setUIMode(int mode) { m_mode = mode; }
     const std::string& getStoryFile() const { return m_storyFile; }
     void setStoryFile(const std::string& name) { m_storyFile = name; }
+    // The "Story" window with the file's text. The hover box of what the
+    // pointer rests on closes until the pointer moves: an item's box stood
+    // over the story opened from it.
+    void openStory(const std::string& file);
 
     // ---- Settings
     const UISettings& getSettings() const { return m_settings; }
@@ -307,6 +317,10 @@ private:
     std::vector<SafePtr<UIMenu>> m_helpButtons;
     // The help buttons an editor hid, shown again when it is left.
     std::vector<SafePtr<UIMenu>> m_helpButtonsUnderEditor;
+    bool m_worldMapWasShown = false;
+    // Where the pointer rested when a story opened (no hover box there).
+    bool m_tooltipHeld = false;
+    int m_tooltipHeldX = 0, m_tooltipHeldY = 0;
     bool m_editorShown = false;
     std::unique_ptr<UICursors> m_cursors;
     int m_currentCursor = 0;

@@ -12,6 +12,12 @@
 void UISystem::update(float seconds)
 {
     CallGuard guard(*this);
+    // The help row is left out over the world map: put back in its row
+    // when the map closes (a topic offered meanwhile has no place yet).
+    if (const bool map = isWorldMapShown(); map != m_worldMapWasShown) {
+        m_worldMapWasShown = map;
+        layoutHelpTopicButtons();
+    }
     updateActiveMenus(false);
     UIWidget* hovered = getWidgetAtMouse(false);
     if (hovered && hovered != m_hovered.get()) {
@@ -32,6 +38,12 @@ void UISystem::update(float seconds)
             held->onMouseHeld(m_heldButton, true);
         }
     }
+}
+
+bool UISystem::isWorldMapShown() const
+{
+    const WorldMap* map = WorldMap::instance();
+    return map && map->isShown();
 }
 
 void UISystem::draw()
@@ -93,6 +105,13 @@ bool UISystem::getTooltip(UITooltip& out)
     int x = 0, y = 0;
     if (const Input* input = Input::instance()) {
         input->getMousePosition(x, y);
+    }
+    // No hover box over a story just opened until the pointer moves.
+    if (m_tooltipHeld) {
+        if (x == m_tooltipHeldX && y == m_tooltipHeldY) {
+            return false;
+        }
+        m_tooltipHeld = false;
     }
     collectOpenLists();
     for (const UIWidget* list : m_openLists) {

@@ -118,6 +118,16 @@ bool UISystem::isFullScreenMenuShown() const
     return false;
 }
 
+bool UISystem::isGameMenuShown() const
+{
+    for (const std::unique_ptr<UIMenu>& menu : m_menus) {
+        if (menu->pausesGame() && menu->isActive()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool UISystem::isMouseOverMenu()
 {
     updateActiveMenus(false);

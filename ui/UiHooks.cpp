@@ -83,6 +83,14 @@ void fillFrameHooks(FrameHooks& hooks)
         UISystem* ui = UISystem::instance();
         return ui ? ui->getSettings().eventsTextPosition : Vec2(10.0f, 420.0f);
     };
+    hooks.getMessageWidth = [] {
+        UISystem* ui = UISystem::instance();
+        return ui ? ui->getSettings().eventsTextWidth : 0.0f;
+    };
+    hooks.isGameMenuShown = [] {
+        UISystem* ui = UISystem::instance();
+        return ui && ui->isGameMenuShown();
+    };
     hooks.getUseSlotOffset = [] {
         UISystem* ui = UISystem::instance();
         return ui ? ui->getSettings().fullUseSlotsOffset : Vec2();
@@ -106,6 +114,8 @@ void clearFrameHooks(FrameHooks& hooks)
     hooks.isMouseOverMenu = nullptr;
     hooks.handleMouseScroll = nullptr;
     hooks.getMessageAnchor = nullptr;
+    hooks.getMessageWidth = nullptr;
+    hooks.isGameMenuShown = nullptr;
     hooks.getUseSlotOffset = nullptr;
     hooks.getTextCursor = nullptr;
     hooks.drawHelpMenu = nullptr;

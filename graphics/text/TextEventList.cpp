@@ -102,7 +102,7 @@ TextEventList::Plan TextEventList::plan(const DrawContext& c)
         m_scroll = 0;
     }
     const int skip = m_savedCount - shownLogLines(c.maxShown) - m_scroll;
-    if (c.logPass && !c.mouseOverMenu) {
+    if (c.logPass && !c.mouseOverMenu && !c.logCovered) {
         LogView log = logView(c.maxShown);
         plan.logTexts = std::move(log.texts);
         plan.backgroundLines = log.backgroundLines;
@@ -114,7 +114,9 @@ TextEventList::Plan TextEventList::plan(const DrawContext& c)
         if (log != c.logPass) {
             continue;
         }
-        if (c.mouseOverMenu && waitsBehindWindows(e.kind)) {
+        const bool waits = (c.mouseOverMenu && waitsBehindWindows(e.kind)) || (log && c.logCovered) ||
+                           (c.worldMapShown && !log && waitsBehindWindows(e.kind));
+        if (waits) {
             e.fadeStart += c.frameSeconds;
             e.removeAt += c.frameSeconds;
             continue;

@@ -23,7 +23,13 @@ public:
 
     struct DrawContext {
         bool logPass = false;
+        // A full-screen menu: the log and the world's news wait behind it.
         bool mouseOverMenu = false;
+        // The game menu: the log waits behind it (its lines passed under
+        // the menu's panel); notices keep clear of it where they stand.
+        bool logCovered = false;
+        // The world map: the world's news waits behind it, the log stays.
+        bool worldMapShown = false;
         bool paused = false;
         double now = 0.0;
         double frameSeconds = 0.0;
@@ -84,6 +90,16 @@ public:
 
     int size() const { return static_cast<int>(m_events.size()); }
     const std::list<TextEvent>& events() const { return m_events; }
+    // The first text of the kind (the one a new text of it replaces).
+    TextEvent* findFirst(int kind)
+    {
+        for (TextEvent& e : m_events) {
+            if (e.kind == kind) {
+                return &e;
+            }
+        }
+        return nullptr;
+    }
     int getSavedCount() const { return m_savedCount; }
     int getVisibleCount() const { return m_visibleCount; }
     int getScroll() const { return m_scroll; }

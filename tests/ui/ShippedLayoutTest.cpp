@@ -9,10 +9,12 @@
 #include "engine/console/UserVarSystem.h"
 #include "engine/console/VirtualKeys.h"
 #include "engine/core/Clock.h"
+#include "engine/core/ColorCodes.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtil.h"
 #include "engine/core/TextReader.h"
 #include "engine/data/Database.h"
+#include "engine/data/DatabaseEntry.h"
 #include "engine/data/Localization.h"
 #include "engine/files/WholeFile.h"
 #include "engine/input/Input.h"
@@ -232,15 +234,17 @@ TEST_F(ShippedLayout, BoxesThatMustNotMeet)
     const ResourceHandle logFont = scene.graphics.getFontHandle(0);
     const ResourceHandle defaultFont = scene.graphics.getFontHandle(1);
 
-    // The message log at its full height, a long line wide.
+    // The message log at its full height and width (a longer line is kept
+    // as several).
     const float line = scene.graphics.layoutText("T", logFont).y;
     ASSERT_GT(line, 0.0f);
     const float shown = static_cast<float>(
         scene.vars.getVar("ui_maxTextEventsShown", "10", UserVarSystem::kCreate)->getInt());
-    const float logWidth =
-        scene.graphics
-            .layoutText("Gilded Scale honours its Alliance with Thornveil and declares War", logFont)
-            .x;
+    const float logWidth = s.eventsTextWidth;
+    ASSERT_GT(logWidth,
+              scene.graphics
+                  .layoutText("Gilded Scale honours its Alliance with Thornveil and declares War", logFont)
+                  .x);
     const Box log{s.eventsTextPosition.x - 2.0f, s.eventsTextPosition.y + line - line * shown,
                   s.eventsTextPosition.x + 2.0f + logWidth, s.eventsTextPosition.y + line};
 
@@ -533,6 +537,80 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
     }
     ASSERT_GT(message.x1, message.x0);
     EXPECT_TRUE(within(message, panel)) << message << " in " << panel;
+
+    // The war question with the longest names a world can have: the asked
+    // covenant's, and the three others called in against the player, beside
+    // it, or some on each side. Every line drawn lies within its widget and
+    // the panel, and the question still shows each name whole.
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < database.getEntryCount(); ++i) {
+            const DatabaseEntry* entry = database.getEntryAt(i);
+            if (entry && entry->getBase() && entry->getBase()->getName() == "CovenantPersonalityBase" &&
+                entry->getName() != "Human") {
+                names.push_back(database.getString(entry, "ShortName"));
+            }
+        }
+        const int computers = database.getInt(database.findEntry("GameSystem"), "MaxAiCovenants");
+        ASSERT_GE(static_cast<int>(names.size()), computers);
+        const ResourceHandle defaultFont = scene.graphics.getFontHandle(1);
+        std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+            return scene.graphics.layoutText(a, defaultFont).x > scene.graphics.layoutText(b, defaultFont).x;
+        });
+        names.resize(static_cast<size_t>(computers));
+        auto coloured = [](const std::string& name) {
+            return formatColorCode(4) + name + formatColorCode(145);
+        };
+        auto listed = [&](size_t from, size_t to) {
+            std::string out;
+            for (size_t i = from; i < to; ++i) {
+                out += (i == from ? "" : (i + 1 == to ? " and " : ", ")) + coloured(names[i]);
+            }
+            return out;
+        };
+        UIMenu* ask = ui.findMenu("DeclareWarAsk");
+        ASSERT_NE(ask, nullptr);
+        UIWidget* question = ask->findWidget("Question");
+        UIWidget* calledIn = ask->findWidget("CalledIn");
+        ASSERT_TRUE(question && calledIn);
+        Box askPanel;
+        for (const auto& w : ask->getWidgets()) {
+            if (w->getDrawOrder() < 0.0f) {
+                askPanel = boxAt(w->getScreenPosition(), w->getSize());
+            }
+        }
+        question->setText(wrapText("DeclareWarAsk", "%s", coloured(names[0]).c_str()));
+        // The others before `against` against the player, the rest beside it.
+        for (size_t against = 1; against <= names.size(); ++against) {
+            std::string text;
+            if (against > 1) {
+                text += wrapText("DeclareWarCallsInFoes", "%s", listed(1, against).c_str());
+            }
+            if (against < names.size()) {
+                text += (text.empty() ? "" : "\n") +
+                        wrapText("DeclareWarCallsInFriends", "%s", listed(against, names.size()).c_str());
+            }
+            calledIn->setText(text);
+            for (UIWidget* w : {question, calledIn}) {
+                SCOPED_TRACE(stripColorCodesCopy(texts.translateCopy(w->getTextValue())));
+                const size_t mark = drawing.calls.size();
+                w->draw();
+                const std::vector<RecordingUIDrawing::Call> lines = textsSince(mark);
+                ASSERT_FALSE(lines.empty());
+                const Box box = boxAt(w->getScreenPosition(), w->getSize());
+                std::string shown;
+                for (const RecordingUIDrawing::Call& line : lines) {
+                    const Box drawn{line.x0, line.y0, line.x1, line.y1};
+                    EXPECT_TRUE(within(drawn, box)) << drawn << " in " << box;
+                    EXPECT_TRUE(within(drawn, askPanel)) << drawn << " in " << askPanel;
+                    shown += stripColorCodesCopy(texts.translateCopy(line.text)) + " ";
+                }
+                for (size_t i = w == question ? 0 : 1; i < (w == question ? 1 : names.size()); ++i) {
+                    EXPECT_NE(shown.find(names[i]), std::string::npos) << names[i] << " in " << shown;
+                }
+            }
+        }
+    }
 
     // A 60-character quest title in the offered-quests list ends at its bar,
     // a long translated one too (cut as shown, never inside its key); a short

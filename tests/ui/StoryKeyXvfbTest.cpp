@@ -282,17 +282,47 @@ TEST(StoryKeyXvfbTest, HOpensTheStoryOfTheTownTheTutorsBookAndTheTutor)
         chronicle = bagPlace([](const ItemBase& item) { return isEntry(item, "FoundersChronicle"); });
         return chronicle != nullptr;
     })) << "the chronicle never reached the player's bag";
+    // Carried by two clicks to a place of the bag beside where the story's
+    // panel will stand, so that its hover box is the book's own.
+    const UIWidget* storyPanel = ui.findMenu("Story")->getWidgets().front().get();
+    const float panelRight = storyPanel->getScreenPosition().x + storyPanel->getSize().x;
+    UIItemSlot* beside = nullptr;
+    for (const auto& widget : ui.findMenu("bag0")->getWidgets()) {
+        auto* slot = dynamic_cast<UIItemSlot*>(widget.get());
+        if (slot && slot->isVisible() && !slot->getItem() && slot->getScreenPosition().x > panelRight &&
+            (!beside || slot->getScreenPosition().x > beside->getScreenPosition().x)) {
+            beside = slot;
+        }
+    }
+    ASSERT_NE(beside, nullptr) << "no free place of the bag beside the story";
+    if (chronicle->getScreenPosition().x <= panelRight) {
+        for (const UIItemSlot* slot : {chronicle, beside}) {
+            window.click(static_cast<int>(slot->getScreenPosition().x + 16),
+                         static_cast<int>(slot->getScreenPosition().y + 16));
+        }
+        ASSERT_TRUE(window.frameUntil([&] {
+            chronicle = bagPlace([](const ItemBase& item) { return isEntry(item, "FoundersChronicle"); });
+            return chronicle == beside;
+        })) << "the chronicle was not carried beside the story";
+    }
     pressOver(chronicle);
     ASSERT_TRUE(window.frameUntil([] { return menuActive("Story"); })) << window.logTail();
     EXPECT_EQ(ui.getStoryFile(), "Text/foundersChronicle.txt");
     ASSERT_TRUE(window.frameUntil([&] { return !text->getLines().empty(); })) << window.logTail();
     EXPECT_EQ(text->getLines().front(), titleOf("Text/foundersChronicle.txt"));
+    // The book's hover box closed as its story opened: with the pointer
+    // still on the book the story's words show as with the pointer away.
+    const Picture onTheBook = window.stillShot();
     window.moveTo(630, 470);
     const Picture shown = window.stillShot();
+    const Vec2 panel = text->getScreenPosition();
+    EXPECT_EQ(changedPoints(onTheBook, shown, panel.x, panel.y + 50.0f, panel.x + text->getSize().x,
+                            panel.y + text->getSize().y),
+              0)
+        << "the book's hover box over its story";
     // The words' strokes against the panel's ground (the commonest shade of
     // the text's box) over the lines of its first paragraphs, below where
     // the notice of the area entered may stand.
-    const Vec2 panel = text->getScreenPosition();
     std::vector<int> shades;
     for (int y = static_cast<int>(panel.y) + 50; y < static_cast<int>(panel.y) + 150; ++y) {
         for (int x = static_cast<int>(panel.x); x < static_cast<int>(panel.x + text->getSize().x); ++x) {

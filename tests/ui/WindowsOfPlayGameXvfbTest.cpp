@@ -19,6 +19,7 @@
 #include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/Localization.h"
+#include "engine/input/Input.h"
 #include "game/covenants/Covenant.h"
 #include "game/definitions/CharacterClass.h"
 #include "game/definitions/GameEnums.h"
@@ -47,6 +48,7 @@
 #include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UIList.h"
 #include "ui/widgets/UIScrollBar.h"
+#include "ui/widgets/UIStatusEffectIcons.h"
 #include "ui/widgets/UIText.h"
 #include "ui/widgets/UITextInput.h"
 
@@ -210,10 +212,12 @@ Picture shotWithoutNotices(WindowedGame& window)
 
 // A centred notice of the kind given whose words (its line breaks taken as
 // blanks) are `said`, as drawn: its box lies on the screen, every line of it
-// shows words, and nothing of it lies over the open windows' panels. The
-// notice is then taken away by an empty one of its kind.
+// shows words, and nothing of it lies over the open windows' panels nor over
+// the boxes `kept` (left, top, right, bottom). The notice is then taken away
+// by an empty one of its kind.
 void expectNoticeClear(WindowedGame& window, const std::string& said, int kind,
-                       std::initializer_list<const char*> windows)
+                       std::initializer_list<const char*> windows,
+                       std::initializer_list<std::array<float, 4>> kept = {})
 {
     SCOPED_TRACE(said);
     GraphicsSystem& graphics = GraphicsSystem::get();
@@ -255,6 +259,10 @@ void expectNoticeClear(WindowedGame& window, const std::string& said, int kind,
         const Vec2 at = open->getPosition(), extent = open->getSize();
         EXPECT_EQ(changed(at.x, at.y, at.x + extent.x, at.y + extent.y), 0)
             << name << ": the notice at " << box[0] << ", " << box[1] << " lies over it";
+    }
+    for (const std::array<float, 4>& b : kept) {
+        EXPECT_EQ(changed(b[0], b[1], b[2], b[3]), 0)
+            << "the notice at " << box[0] << ", " << box[1] << " lies over " << b[0] << ", " << b[1];
     }
 }
 
@@ -414,6 +422,44 @@ void scrollToItsLastLine(WindowedGame& window, UIText& text,
     window.frameUntil([&] { return bar->getFirstVisible() == last; });
     window.button(x, static_cast<int>(at.y + size.y - 1.0f), false);
     look("by the thumb");
+}
+
+// The message log's backdrop as drawn: for each line it covers (from the
+// bottom), the share of its pixels the backdrop darkens and the count of its
+// words' near-white pixels. Empty when the log draws no backdrop.
+struct LogBoxLine {
+    double dark = 0.0;
+    int lit = 0;
+};
+std::vector<LogBoxLine> logBoxLines(const Picture& shot)
+{
+    GraphicsSystem& graphics = GraphicsSystem::get();
+    float box[4];
+    std::vector<LogBoxLine> lines;
+    if (!graphics.getMessageLogBox(box)) {
+        return lines;
+    }
+    const float h = graphics.layoutText("T", graphics.getFontHandle(0)).y;
+    const int count = static_cast<int>(std::lround((box[3] - box[1]) / h));
+    const int x0 = static_cast<int>(box[0] * shot.width / 640.0f) + 1;
+    const int x1 = static_cast<int>(box[2] * shot.width / 640.0f) - 1;
+    for (int line = 0; line < count; ++line) {
+        const float bottom = box[3] - h * static_cast<float>(line), top = bottom - h;
+        const int y0 = static_cast<int>(top * shot.height / 480.0f) + 1;
+        const int y1 = static_cast<int>(bottom * shot.height / 480.0f) - 1;
+        LogBoxLine out;
+        int dark = 0, all = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x, ++all) {
+                const uint8_t* c = shot.at(x, y);
+                dark += std::max({c[0], c[1], c[2]}) < 70 ? 1 : 0;
+                out.lit += std::min({c[0], c[1], c[2]}) > 170 ? 1 : 0;
+            }
+        }
+        out.dark = all > 0 ? static_cast<double>(dark) / all : 0.0;
+        lines.push_back(out);
+    }
+    return lines;
 }
 
 TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
@@ -942,6 +988,24 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         expectNoticeClear(window, "Quest completed", TextEventList::kQuestKind, {"Inventory", "bag0"});
         GameClient::get().showErrorMessage(unsaved, true);
         expectNoticeClear(window, unsaved, 8, {"Inventory", "bag0"});
+        // Paused with the inventory open (the window left, say): the banner
+        // stands beside it, not over its title.
+        {
+            window.moveTo(2, 2);
+            const UIMenu* inventory = ui.findMenu("Inventory");
+            const Vec2 at = inventory->getPosition(), extent = inventory->getSize();
+            const Picture running = shotWithoutNotices(window);
+            Application::runConsoleLine("set paused 1");
+            ASSERT_TRUE(window.frameUntil([] { return Client::get().isPaused(); }));
+            const Picture paused = window.stillShot();
+            Application::runConsoleLine("set paused 0");
+            EXPECT_EQ(changedPoints(running, paused, at.x, at.y, at.x + extent.x, at.y + extent.y), 0)
+                << "the pause banner lies over the inventory";
+            EXPECT_GT(whiteStrokes(paused, 0, 0, 640, static_cast<int>(at.y)).size(),
+                      whiteStrokes(running, 0, 0, 640, static_cast<int>(at.y)).size() + 40)
+                << "no banner above the inventory";
+            ASSERT_TRUE(window.frameUntil([] { return !Client::get().isPaused(); }));
+        }
         window.key(SDL_SCANCODE_I);
         EXPECT_FALSE(menuActive("Inventory"));
         EXPECT_FALSE(menuActive("bag0"));
@@ -952,6 +1016,32 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         ASSERT_TRUE(window.frameUntil([&] { return server->isQuestComplete(lesson); }));
         ASSERT_TRUE(s.talkTo(tutor, "SolveQuest")) << window.logTail();
         namesTheBook("SolveQuest::QuestText");
+        // The reward's notice while the talk's windows stand open lies beside
+        // them and off the target's bar: not over the icon of the tutor's
+        // covenant trait (its box found by where its hover answers).
+        {
+            auto* teacher = dynamic_cast<Actor*>(Game::get().getEntity(tutor));
+            ASSERT_NE(teacher, nullptr);
+            teacher->addStatusEffectByName("StatusEffectTraitFierce", nullptr, 1);
+            auto* icons = dynamic_cast<UIStatusEffectIcons*>(ui.findWidget("Status::TargetEffects"));
+            ASSERT_NE(icons, nullptr);
+            ASSERT_TRUE(window.frameUntil([&] { return icons->isVisible() && icons->getIconCount() > 0; }));
+            std::array<float, 4> icon{1e9f, 1e9f, -1e9f, -1e9f};
+            const Vec2 corner = icons->getScreenPosition();
+            for (float y = corner.y - 4.0f; y < corner.y + 40.0f; y += 1.0f) {
+                for (float x = corner.x - 4.0f; x < corner.x + 200.0f; x += 1.0f) {
+                    Input::get().setMousePosition(static_cast<int>(x), static_cast<int>(y));
+                    UITooltip tip;
+                    if (icons->getTooltip(tip)) {
+                        icon = {std::min(icon[0], x), std::min(icon[1], y), std::max(icon[2], x + 1.0f),
+                                std::max(icon[3], y + 1.0f)};
+                    }
+                }
+            }
+            ASSERT_LT(icon[0], icon[2]) << "no icon on the target's bar";
+            GameClient::get().showMessage(2, "$$QuestItemReward$$");
+            expectNoticeClear(window, "$$QuestItemReward$$", 8, {"SolveQuest"}, {icon});
+        }
         const int before = playerStat(CharacterStat::Money);
         s.clickWidget("SolveQuest::CompleteQuest");
         ASSERT_TRUE(window.frameUntil([&] { return !server->hasQuest(lesson); })) << window.logTail();
@@ -1158,6 +1248,39 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         window.key(SDL_SCANCODE_C);
     }
     ASSERT_TRUE(window.frameUntil([] { return !menuActive("Character") && !menuActive("PauseMenu"); }));
+
+    // A quest's notice shown before the game menu opens moves off the menu;
+    // the message log waits behind it: a line that comes meanwhile changes
+    // nothing left of the menu, and shows once the menu closes, in lines
+    // that end inside the screen.
+    {
+        Client::get().showNotice("Quest completed", Vec2(QuestClient::kTextX, QuestClient::kTextY), 5.0f,
+                                 TextEventList::kQuestKind);
+        window.frame();
+        window.key(SDL_SCANCODE_ESCAPE);
+        ASSERT_TRUE(menuActive("PauseMenu"));
+        expectNoticeClear(window, "Quest completed", TextEventList::kQuestKind, {"PauseMenu"});
+        window.moveTo(2, 2);
+        const Picture before = window.stillShot();
+        const std::string news = "Gilded Scale honours its Alliance with Thornveil and declares War on "
+                                 "Ironbound, which the Reed Chapter, the Ashen Court and Emberwatch follow "
+                                 "into the war against you";
+        GameClient::get().showMessage(1, news);
+        const Picture after = window.stillShot();
+        EXPECT_EQ(changedPoints(before, after, 0, 200, 470, 440), 0)
+            << "the log's lines beside the game menu";
+        window.key(SDL_SCANCODE_ESCAPE);
+        ASSERT_TRUE(window.frameUntil([] { return !menuActive("PauseMenu") && !Client::get().isPaused(); }));
+        float box[4];
+        ASSERT_TRUE(window.frameUntil([&] { return GraphicsSystem::get().getMessageLogBox(box); }));
+        EXPECT_LE(box[2], 640.0f) << "the log runs past the screen";
+        // Its lines are the log's top two.
+        const std::vector<LogBoxLine> shown = logBoxLines(window.stillShot());
+        ASSERT_GE(shown.size(), 2u);
+        for (size_t line = shown.size() - 2; line < shown.size(); ++line) {
+            EXPECT_GT(shown[line].lit, 20) << "no words on line " << line << " of the log";
+        }
+    }
 
     // Save and exit from the game menu, then a new game: drawn, running and
     // without the old world's texts.
@@ -1506,44 +1629,6 @@ TEST(WindowsOfPlayGameXvfbTest, EveryShownTextIsTranslated)
         lines += line;
     }
     EXPECT_TRUE(missing.empty()) << lines;
-}
-
-// The message log's backdrop as drawn: for each line it covers (from the
-// bottom), the share of its pixels the backdrop darkens and the count of its
-// words' near-white pixels. Empty when the log draws no backdrop.
-struct LogBoxLine {
-    double dark = 0.0;
-    int lit = 0;
-};
-std::vector<LogBoxLine> logBoxLines(const Picture& shot)
-{
-    GraphicsSystem& graphics = GraphicsSystem::get();
-    float box[4];
-    std::vector<LogBoxLine> lines;
-    if (!graphics.getMessageLogBox(box)) {
-        return lines;
-    }
-    const float h = graphics.layoutText("T", graphics.getFontHandle(0)).y;
-    const int count = static_cast<int>(std::lround((box[3] - box[1]) / h));
-    const int x0 = static_cast<int>(box[0] * shot.width / 640.0f) + 1;
-    const int x1 = static_cast<int>(box[2] * shot.width / 640.0f) - 1;
-    for (int line = 0; line < count; ++line) {
-        const float bottom = box[3] - h * static_cast<float>(line), top = bottom - h;
-        const int y0 = static_cast<int>(top * shot.height / 480.0f) + 1;
-        const int y1 = static_cast<int>(bottom * shot.height / 480.0f) - 1;
-        LogBoxLine out;
-        int dark = 0, all = 0;
-        for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x, ++all) {
-                const uint8_t* c = shot.at(x, y);
-                dark += std::max({c[0], c[1], c[2]}) < 70 ? 1 : 0;
-                out.lit += std::min({c[0], c[1], c[2]}) > 170 ? 1 : 0;
-            }
-        }
-        out.dark = all > 0 ? static_cast<double>(dark) / all : 0.0;
-        lines.push_back(out);
-    }
-    return lines;
 }
 
 std::vector<std::string> logLines()

@@ -249,10 +249,15 @@ Vec2 MiniMap::markerPlace(const MapLabel& label) const
             factor * (label.position.y - m_lastCentre.y) / zoom + half};
 }
 
+bool MiniMap::isDrawn() const
+{
+    return m_view.isGameRunning() && m_view.hasLocalPlayer() && isShown();
+}
+
 bool MiniMap::covers(int x, int y) const
 {
     const UISystem* ui = UISystem::instance();
-    if (!ui || !m_view.isGameRunning() || !m_view.hasLocalPlayer() || !isShown()) {
+    if (!ui || !isDrawn()) {
         return false;
     }
     const UISettings& s = ui->getSettings();

@@ -39,6 +39,8 @@ public:
     bool getTooltip(UITooltip& out) const;
     // The interface point (x, y) lies on the map's disc as drawn.
     bool covers(int x, int y) const;
+    // The map stands over the game scene (in the mask's place).
+    bool isDrawn() const;
 
     // Brings the picture to the camera target.
     void updatePicture(const ZonePosition& centre);

@@ -41,6 +41,12 @@ bool UIMenu::isEligible() const
     if (m_inGameOnly && !(view && view->isGameRunning())) {
         return false;
     }
+    if (m_hiddenByWorldMap) {
+        const UISystem* ui = UISystem::instance();
+        if (ui && ui->isWorldMapShown()) {
+            return false;
+        }
+    }
     return !(m_hideWhenPaused && view && view->isPaused());
 }
 

@@ -108,6 +108,8 @@ public:
     bool alwaysHandlesInput() const { return m_alwaysHandleInput; }
     bool pausesGame() const { return m_pausesGame; }
     bool hidesWhenPaused() const { return m_hideWhenPaused; }
+    // Not active while the world map is shown (the help topics' buttons).
+    void setHiddenByWorldMap(bool hidden) { m_hiddenByWorldMap = hidden; }
     // Active and covering the whole screen.
     bool blocks() const { return m_fullScreen && isActive(); }
     const std::string& getPath() const { return m_path; }
@@ -135,6 +137,7 @@ protected:
     bool m_alwaysHandleInput = false;
     bool m_pausesGame = false;
     bool m_hideWhenPaused = false;
+    bool m_hiddenByWorldMap = false;
     std::vector<SafePtr<UIMenu>> m_subMenus;
     int m_selectedSubMenu = -1;
     std::vector<SafePtr<UIWidget>> m_subMenuTabs;

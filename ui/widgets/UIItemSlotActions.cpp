@@ -282,9 +282,8 @@ void UIItemSlot::activate()
     const EntityClient* other = view->getTargetEntity(false);
     bool vendorStock = m_group == kLoot && other && other->isVendor();
     if (item->getItemType() == ItemType::Tome && !vendorStock) {
-        ui->setStoryFile(item->getItemEntry() ? DefinitionReader(item->getItemEntry()).getString("TextFile")
-                                              : std::string());
-        ui->runCommand("pushMenu Story");
+        ui->openStory(item->getItemEntry() ? DefinitionReader(item->getItemEntry()).getString("TextFile")
+                                           : std::string());
         return;
     }
     if (!item->isUsable()) {

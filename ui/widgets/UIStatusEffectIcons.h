@@ -18,6 +18,15 @@ public:
     // Takes the described entity's effects into the icons.
     void refresh() override;
     int getIconCount() const { return m_iconCount; }
+    // The size the icons of the last refresh cover from the widget's corner.
+    Vec2 getDrawnExtent() const
+    {
+        if (m_iconCount <= 0) {
+            return {};
+        }
+        const float more = static_cast<float>(m_iconCount - 1);
+        return {m_offset.x * more + m_iconSize.x, m_offset.y * more + m_iconSize.y};
+    }
     const StatusEffectData& getIcon(int i) const { return m_icons[static_cast<size_t>(i)]; }
 
     void copyFrom(const UIStatusEffectIcons& other);

@@ -141,7 +141,12 @@ public:
     static bool pressLandsOn(const UIWidget* child, bool down, int x, int y);
     bool keyPressed(int key, bool down, bool repeat);
     // Draws a text at the widget, centred when the alignment asks for it.
+    // A text wider than a box that holds more than one line is broken into
+    // lines at blanks, each centred when the text is.
     void drawText(const std::string& text, const float colour[3]);
+    // The text (translated) in lines no wider than `width` in the widget's
+    // font; a word wider than that stands alone on its line.
+    std::vector<std::string> wrapTextToWidth(const std::string& text, float width) const;
     // The text as it fits `width` in the widget's font: when wider, cut
     // (never inside a colour code) and ended with "...".
     std::string fitTextToWidth(const std::string& text, float width) const;

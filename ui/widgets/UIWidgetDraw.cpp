@@ -1,5 +1,6 @@
 #include "ui/widgets/UIWidget.h"
 
+#include "engine/core/ColorCodes.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtil.h"
 #include "engine/data/Localization.h"
@@ -70,6 +71,62 @@ std::string UIWidget::fitTextToWidth(const std::string& text, float width) const
     return cut + kMark;
 }
 
+std::vector<std::string> UIWidget::wrapTextToWidth(const std::string& text, float width) const
+{
+    UISystem* ui = UISystem::instance();
+    UIDrawing* drawing = ui ? ui->getDrawing() : nullptr;
+    std::string shown = text;
+    if (const Localization* texts = Localization::instance()) {
+        shown = texts->translateCopy(text);
+    }
+    unescapeNewlines(shown);
+    std::vector<std::string> lines;
+    // The colour codes in force where a line begins.
+    std::string codes;
+    auto keepCodes = [&codes](const std::string& line) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (isColorCodeAt(line, i)) {
+                codes += line.substr(i, kColorCodeLength);
+                i += kColorCodeLength - 1;
+            }
+        }
+    };
+    size_t start = 0;
+    while (start <= shown.size()) {
+        size_t end = shown.find('\n', start);
+        if (end == std::string::npos) {
+            end = shown.size();
+        }
+        std::string line;
+        std::string lineCodes = codes;
+        size_t at = start;
+        while (at < end) {
+            size_t blank = shown.find(' ', at);
+            if (blank == std::string::npos || blank > end) {
+                blank = end;
+            }
+            const std::string word = shown.substr(at, blank - at);
+            at = blank + 1;
+            if (word.empty()) {
+                continue;
+            }
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (line.empty() || !drawing || drawing->layoutText(m_font, lineCodes + longer).x <= width) {
+                line = longer;
+            } else {
+                lines.push_back(lineCodes + line);
+                keepCodes(line);
+                lineCodes = codes;
+                line = word;
+            }
+        }
+        lines.push_back(lineCodes + line);
+        keepCodes(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 void UIWidget::drawText(const std::string& text, const float colour[3])
 {
     UISystem* ui = UISystem::instance();
@@ -78,10 +135,37 @@ void UIWidget::drawText(const std::string& text, const float colour[3])
         return;
     }
     Vec2 at = getScreenPosition();
+    const float width = m_size.x - m_textOffset.x;
+    // A box of more than one line wraps a text wider than itself: the war
+    // question's names ran past its panel on one line.
+    const bool tall =
+        width > 0.0f && m_size.y > 0.0f && m_size.y >= 2.0f * drawing->layoutText(m_font, "T").y;
+    const Vec2 laid = tall || m_textAlignment == 1 ? drawing->layoutText(m_font, text) : Vec2();
+    if (tall && laid.x > width) {
+        const std::vector<std::string> lines = wrapTextToWidth(text, width);
+        std::string block;
+        for (const std::string& line : lines) {
+            block += (block.empty() ? "" : "\n") + line;
+        }
+        const Vec2 whole = drawing->layoutText(m_font, block);
+        const bool centred = m_textAlignment == 1 && m_size.y > 0.0f;
+        float top = centred ? at.y + m_size.y / 2.0f - whole.y / 2.0f : at.y + m_textOffset.y;
+        std::string above;
+        for (const std::string& line : lines) {
+            const float y = above.empty() ? top
+                                          : top + drawing->layoutText(m_font, above + "\nT").y -
+                                                drawing->layoutText(m_font, "T").y;
+            const float x = centred ? at.x + m_size.x / 2.0f - drawing->layoutText(m_font, line).x / 2.0f
+                                    : at.x + m_textOffset.x;
+            drawing->drawText(m_font, line, static_cast<int>(x), static_cast<int>(y), colour,
+                              m_useTextBackdrop, 1.0f);
+            above += (above.empty() ? "" : "\n") + line;
+        }
+        return;
+    }
     float x = at.x + m_textOffset.x;
     float y = at.y + m_textOffset.y;
     if (m_textAlignment == 1 && m_size.x > 0.0f && m_size.y > 0.0f) {
-        Vec2 laid = drawing->layoutText(m_font, text);
         x = at.x + m_size.x / 2.0f - laid.x / 2.0f;
         y = at.y + m_size.y / 2.0f - laid.y / 2.0f;
     }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 // The graphics system without a display, with the shipped fonts as the
@@ -133,6 +137,36 @@ TEST_F(GraphicsTextTest, TextEventsThroughTheGraphicsSystem)
     scene.backend.batches.clear();
     g.drawTextEvents(false);
     EXPECT_EQ(scene.backend.batches.size(), 1u);
+
+    // A line wider than the screen is kept as lines that end inside it
+    // (the log's margin kept on the right), its first words on top.
+    {
+        const std::string wide = "The game could not be saved (Chars/Wandering Soul Fenwy.chr: Permission "
+                                 "denied). The last save is kept. Quit again to leave without saving.";
+        ASSERT_GT(g.layoutText(wide, g.getFontHandle(0)).x, 620.0f);
+        g.addTextEvent(wide, 10, 420, 5.0f, 4, 0, 1);
+        scene.backend.batches.clear();
+        g.drawTextEvents(true);
+        float right = 0.0f;
+        for (const auto& batch : scene.backend.batches) {
+            for (size_t i = 0; i + 2 < batch.positions.size(); i += 3) {
+                right = std::max(right, (batch.positions[i] + 1.0f) * 320.0f);
+            }
+        }
+        EXPECT_GT(right, 300.0f);
+        EXPECT_LE(right, 630.0f) << "the log's line runs past the screen";
+        // The newest line stands highest.
+        std::vector<std::string> lines;
+        for (const TextEvent& e : g.getTextEvents().events()) {
+            if (e.kind == 4 && e.text != "hello") {
+                lines.insert(lines.begin(), e.text);
+            }
+        }
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0] + " " + lines[1], wide);
+        g.clearTextEvents();
+        g.addTextEvent("hello", 10, 420, 5.0f, 4, 0, 1);
+    }
 
     // The commands scroll; the log goes with the character.
     now = 10.0;

@@ -132,7 +132,9 @@ TEST(UIMapsXvfbTest, WorldMapBusyCursorAndTheExploredFile)
 
     // The world map's key (G since the binding) shows the map: the town's
     // square in its explored colours. Cells at five places of the square are
-    // looked at; a label may cover one or two of them.
+    // looked at; a label may cover one or two of them. A help topic stands
+    // offered meanwhile.
+    executeCommandLine("resetAllHelpTopics");
     window.key(SDL_SCANCODE_G);
     ASSERT_TRUE(window.frameUntil([&] {
         const ResourceSystem::Statistics loads = ResourceSystem::get().getStatistics();
@@ -158,6 +160,47 @@ TEST(UIMapsXvfbTest, WorldMapBusyCursorAndTheExploredFile)
         matching += near ? 1 : 0;
     }
     EXPECT_GE(matching, 3) << "the town's square is not drawn in its explored colours";
+
+    // Over the map, drawn in the game's place, stand no help row and no
+    // notice: hiding the offered topics' buttons changes nothing there, and
+    // an area's notice (which waits for the map to close) and a refusal
+    // (which stands above the map's open area) leave the open area's top
+    // as it was.
+    {
+        std::vector<UIMenu*> buttons;
+        float row[4] = {640.0f, 480.0f, 0.0f, 0.0f};
+        for (const auto& menu : ui.getMenus()) {
+            const std::string& name = menu->getName();
+            if (menu->isVisible() && name.size() > 6 && name.compare(name.size() - 6, 6, "Button") == 0 &&
+                !menu->getWidgets().empty()) {
+                buttons.push_back(menu.get());
+                const UIWidget& icon = *menu->getWidgets().front();
+                row[0] = std::min(row[0], icon.getScreenPosition().x);
+                row[1] = std::min(row[1], icon.getScreenPosition().y);
+                row[2] = std::max(row[2], icon.getScreenPosition().x + icon.getSize().x);
+                row[3] = std::max(row[3], icon.getScreenPosition().y + icon.getSize().y);
+            }
+        }
+        ASSERT_FALSE(buttons.empty()) << "no help topic offered";
+        for (UIMenu* button : buttons) {
+            ui.hideMenu(button);
+        }
+        const Picture without = window.stillShot();
+        EXPECT_EQ(changedPoints(shown, without, row[0], row[1], row[2], row[3]), 0)
+            << "the help row over the map";
+        for (UIMenu* button : buttons) {
+            button->show();
+            button->setVisibleFlag(true);
+        }
+        ui.layoutHelpTopicButtons();
+        const Picture bare = window.stillShot();
+        Client::get().showNotice("Entering Whispering Barrows of Thornveil", Vec2(320.0f, 100.0f), 5.0f, 2);
+        GameClient::get().showErrorMessage("Not enough money", true);
+        const Picture noticed = window.stillShot();
+        const std::array<float, 4> area = map.openArea();
+        EXPECT_EQ(changedPoints(bare, noticed, 100.0f, area[1], 540.0f, 150.0f), 0)
+            << "a notice over the map";
+    }
 
     // Some pixel near a point has a colour (the shot is larger than the interface).
     auto colourNear = [&](const Picture& p, Vec2 point, int radius, int r, int g, int b, int tolerance) {
