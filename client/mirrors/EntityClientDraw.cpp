@@ -106,7 +106,7 @@ void EntityClient::draw(const ZonePosition3& position, const Matrix3& orientatio
     ModelDrawRequest body;
     body.model = m_model.getIndex();
     body.skin = bodySkin;
-    // The server's flags start all clear; a set without any bit on would hide
+    // A set without any bit on (an entity the server never set up) would hide
     // the whole body, so it counts as none (every mesh drawn).
     const bool anyVisible =
         std::find(m_visualFlags.begin(), m_visualFlags.end(), true) != m_visualFlags.end();

@@ -388,12 +388,38 @@ void ItemBase::setAmount(int amount)
     m_value = -1;
 }
 
+int ItemBase::getGainAtLevel(const std::string& gain) const
+{
+    // "<gain>Base" plus "<gain>PerLevel" for every level above the first.
+    const DatabaseEntry* e = getEntry();
+    const float levels = static_cast<float>(m_level - 1);
+    return saturateRound(entryFloat(e, gain + "Base") + entryFloat(e, gain + "PerLevel") * levels);
+}
+
 bool ItemBase::canStackWith(const ItemBase& other) const
 {
-    return getEntry() != nullptr && getEntry() == other.getEntry() && isStack() &&
-           m_rarity == other.m_rarity && m_properties.empty() && other.m_properties.empty() &&
-           m_identified == other.m_identified && m_linkedEntry == other.m_linkedEntry &&
-           m_linkedValue == other.m_linkedValue;
+    if (getEntry() == nullptr || getEntry() != other.getEntry() || !isStack() || m_rarity != other.m_rarity ||
+        !m_properties.empty() || !other.m_properties.empty() || m_linkedEntry != other.m_linkedEntry ||
+        m_linkedValue != other.m_linkedValue)
+        return false;
+    // Equal is what the player can tell apart. Without magic properties the
+    // identified flag hides nothing (a kit's potion and a merchant's differ
+    // only by it), and the item level counts through what it changes: what
+    // the item does and what it is worth.
+    auto sameDamage = [&] {
+        for (size_t t = 0; t < m_damage.size(); ++t)
+            if (m_damage[t].min != other.m_damage[t].min || m_damage[t].max != other.m_damage[t].max)
+                return false;
+        return true;
+    };
+    for (const char* gain : {"MinHealthGain", "MaxHealthGain", "MinPowerGain", "MaxPowerGain"})
+        if (getGainAtLevel(gain) != other.getGainAtLevel(gain))
+            return false;
+    // The value differs only by its level part here (same entry and rarity,
+    // no properties); the cached value is left alone.
+    return sameDamage() && m_armor == other.m_armor && m_defenseBonus == other.m_defenseBonus &&
+           m_weaponSpeedBonus == other.m_weaponSpeedBonus && m_statBonuses == other.m_statBonuses &&
+           baseValueOf(getEntry()) == other.baseValueOf(getEntry());
 }
 
 // ---- Use -----------------------------------------------------------------
@@ -926,17 +952,12 @@ void ItemBase::getTooltip(const ItemHolder* owner, const TooltipContext& context
     }
 
     // 7: use effects.
-    const float levels = static_cast<float>(m_level - 1);
-    // "<gain>Base" plus "<gain>PerLevel" for every level above the first.
-    auto gainAtLevel = [&](const std::string& gain) {
-        return saturateRound(entryFloat(e, gain + "Base") + entryFloat(e, gain + "PerLevel") * levels);
-    };
-    int healMin = gainAtLevel("MinHealthGain");
-    int healMax = gainAtLevel("MaxHealthGain");
+    int healMin = getGainAtLevel("MinHealthGain");
+    int healMax = getGainAtLevel("MaxHealthGain");
     if (healMax > 0)
         appendLine(out, formatString("Heals %d - %d", healMin, healMax));
-    int powerMin = gainAtLevel("MinPowerGain");
-    int powerMax = gainAtLevel("MaxPowerGain");
+    int powerMin = getGainAtLevel("MinPowerGain");
+    int powerMax = getGainAtLevel("MaxPowerGain");
     if (powerMax > 0)
         appendLine(out, formatString("Restores %d - %d %s", powerMin, powerMax,
                                      powerName.empty() ? "power" : toLowerCopy(powerName).c_str()));

@@ -117,8 +117,11 @@ public:
     void setQuantity(int quantity);
     int getMaxStack() const { return m_maxStack; }
     bool isStack() const { return m_maxStack > 1; }
-    // Same entry and rarity, no magic properties, same identified state.
+    // Same entry, rarity and links, no magic properties, and the same figures
+    // (damage, armour, bonuses, gains, value) whatever the level.
     bool canStackWith(const ItemBase& other) const;
+    // A use gain ("MinHealthGain" …) at the item's level.
+    int getGainAtLevel(const std::string& gain) const;
     int getAmount() const { return m_amount; }
     void setAmount(int amount); // negative counts as 0
     int getBagSize() const { return m_bagSize; }

@@ -30,7 +30,9 @@ std::string fullModelName(const std::string& name)
 }
 } // namespace
 
-EntityBase::EntityBase() : m_visualFlags(kVisualFlagCount, false) {}
+// Every mesh shows until the data hide one (a monster's "HideSurface"):
+// hidden ones are cleared and shown again one by one.
+EntityBase::EntityBase() : m_visualFlags(kVisualFlagCount, true) {}
 
 EntityBase::~EntityBase() = default;
 

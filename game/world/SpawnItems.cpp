@@ -260,6 +260,12 @@ std::unique_ptr<Item> SpawnSystem::createRandomItem(int baseLevel, int increased
     if (alwaysMagic && added == 0 && rarity < ItemRarity::Set) {
         return nullptr;
     }
+    // A stack that takes no magic (a potion, food, a scroll) is a plain one
+    // whatever was rolled: a rolled rarity would only tint its name, raise
+    // its price and keep it from stacking with the plain ones.
+    if (item->isStack() && !item->getBool("ModifiersAllowed") && !isSpecialRarity(item->getRarity())) {
+        item->setRarity(ItemRarity::Normal);
+    }
     item->generate(level);
     if (item->getItemType() == ItemType::TreasureMap) {
         item->setAmount(level);

@@ -448,7 +448,8 @@ TEST_F(TradeTest, EveryFailurePathKeepsOneOwnerPerItem)
     Vendor* shop = vendor("NpcVendorBasic");
     trade(shop);
     shop->placeInSlot(7, item("ShortSword"));
-    shop->placeInSlot(8, item("MinorHealthPotion", 5));
+    shop->placeInSlot(8, item("WaterSkin", 5));
+    shop->placeInSlot(9, item("MinorHealthPotion", 5));
     fillBags();
     const int before = money();
     player->buyItem(kLoot, 7); // no room: the sword goes back
@@ -457,6 +458,12 @@ TEST_F(TradeTest, EveryFailurePathKeepsOneOwnerPerItem)
     EXPECT_EQ(shop->getStockItem(8)->getQuantity(), 5);
     EXPECT_EQ(money(), before);
     EXPECT_TRUE(queued("msg 4 \"No room in inventory!\""));
+    // A potion like the kit's joins their stack in full bags.
+    player->buyItem(kLoot, 9);
+    EXPECT_EQ(shop->getStockItem(9)->getQuantity(), 4);
+    EXPECT_EQ(countInBags("MinorHealthPotion"), 1);
+    const int paid = money();
+    EXPECT_LT(paid, before);
 
     Vendor* gambler = vendor("NpcGambler");
     trade(gambler);
@@ -465,12 +472,12 @@ TEST_F(TradeTest, EveryFailurePathKeepsOneOwnerPerItem)
     gambler->placeInSlot(9, roll);
     player->buyItem(kLoot, 9); // a lost gamble with no room: back in its slot
     EXPECT_EQ(gambler->getStockItem(9), roll);
-    EXPECT_EQ(money(), before);
+    EXPECT_EQ(money(), paid);
 
-    // A single unit merged whole into the player's stack.
+    // A single unit merged whole into the player's stack (the merchant's
+    // identified, the player's not: nothing to identify in either).
     InventoryGroup* bag = player->getInventory()->getSlot(kBag1);
     bag->setItem(0, item("MinorHealthPotion", 2));
-    bag->getItem(0)->setIdentified(true);
     trade(shop);
     shop->placeInSlot(10, item("MinorHealthPotion", 1));
     player->buyItem(kLoot, 10);

@@ -69,18 +69,18 @@ TEST(DataCheck, OneBrokenReferenceOfEachKindIsReportedWhereItIs)
         // a townsperson turned against the town is.
         {"Database/monsters.dbl", "    Title \"captive scribe\"\n",
          "    Title \"captive scribe\"\n    Unique 1\n",
-         "Database/monsters.dbl:877: entry StoryShankarCaptive: Unique: a unique monster quest can hunt it, "
+         "Database/monsters.dbl:880: entry StoryShankarCaptive: Unique: a unique monster quest can hunt it, "
          "but its class is townsfolk, no enemy of the player"},
         {"Database/monsters.dbl", "    Archetype RecruitWarriorClass\n",
          "    Archetype RecruitWarriorClass\n    Legend 1\n",
-         "Database/monsters.dbl:520: entry RecruitWarrior: Legend: a unique monster quest can hunt it, "
+         "Database/monsters.dbl:523: entry RecruitWarrior: Legend: a unique monster quest can hunt it, "
          "but its class is townsfolk, no enemy of the player"},
         {"Database/monsters.dbl", "    Archetype NpcRenegadeWarriorClass\n",
          "    Archetype NpcRenegadeWarriorClass\n    Unique 1\n", nullptr},
         // So must an area boss: a town guard cannot be one.
         {"Database/monsters.dbl", "    GuardVendor 1\n    Archetype TownGuard\n",
          "    GuardVendor 1\n    Archetype TownGuard\n    BossCapable 1\n",
-         "Database/monsters.dbl:500: entry TownGuardType: BossCapable: an area's boss quest can draw it, "
+         "Database/monsters.dbl:503: entry TownGuardType: BossCapable: an area's boss quest can draw it, "
          "but its class is townsfolk, no enemy of the player"},
     };
     for (const Case& c : cases) {
@@ -313,6 +313,12 @@ TEST(DataCheck, WhatTheProgramBuildsAndTheDataLeavesUnusedIsNamed)
         {"Database/behaviors.dbl", " DestroyCorpse ReturnHome", " ReturnHome"},
         {"Models/BoxMan/boxman.mdl", "    event entry startBeam \"spellBeam.bem\" \"tag_weapon\"\n", ""},
         {"Models/BoxMan/boxman.mdl", "    event exit stopBeam \"spellBeam.bem\" \"tag_weapon\"\n", ""},
+        {"Models/BoxMan/goblin.mdl", "    event entry startBeam \"spellBeam.bem\" \"tag_weapon\"\n", ""},
+        {"Models/BoxMan/goblin.mdl", "    event exit stopBeam \"spellBeam.bem\" \"tag_weapon\"\n", ""},
+        {"Models/BoxMan/skeleton.mdl", "    event entry startBeam \"spellBeam.bem\" \"tag_weapon\"\n", ""},
+        {"Models/BoxMan/skeleton.mdl", "    event exit stopBeam \"spellBeam.bem\" \"tag_weapon\"\n", ""},
+        {"Models/BoxMan/cultist.mdl", "    event entry startBeam \"spellBeam.bem\" \"tag_weapon\"\n", ""},
+        {"Models/BoxMan/cultist.mdl", "    event exit stopBeam \"spellBeam.bem\" \"tag_weapon\"\n", ""},
         {"Models/Objects/torch.mdl", "\"Objects/torchFlame.wav\"", "\"Objects/torchFlam.wav\""},
         {"Database/monsters.dbl", "    TextFile \"Text/storySkarn.txt\"\n", ""},
         {"Database/quests.dbl", "    ItemReward FoundersChronicle\n", ""},

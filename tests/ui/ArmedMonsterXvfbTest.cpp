@@ -2,6 +2,7 @@
 // client in this process, windowed under Xvfb at 1024 x 768: a monster
 // holding a weapon, whose body and weapon the client queues at the body's
 // weapon tag and which on screen changes nothing outside its own rectangle;
+// each monster family drawn unlike the townsfolk, and a killed one lying;
 // and what models fire as their animations start and end: a caster's glow
 // and beam drawn while it casts, a torch's loop heard while it burns.
 #include "client/Client.h"
@@ -232,6 +233,134 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     }
     EXPECT_GT(differing, (inside.x1 - inside.x0) * (inside.y1 - inside.y0) / 10) << "the goblin is drawn";
     EXPECT_EQ(strays, 0) << "nothing changes outside the goblin and its axe";
+
+    // Each monster family is drawn unlike the townsfolk's blue-robed box
+    // man, and a killed one lies down. One after another above the player,
+    // clear of the gate and the townsfolk east of the start: a townsman, a
+    // goblin, a skeleton and a spider, each seen in a settled shot with it
+    // and one without; then a goblin killed there, once its body lies.
+    struct Look {
+        double r = 0, g = 0, b = 0; // mean colour of the points it changes
+        int points = 0;
+        int left = 0, top = 0, right = 0, bottom = 0; // their extent
+        int width() const { return right - left + 1; }
+        int height() const { return bottom - top + 1; }
+    };
+    // What the mirror changes in its rectangle between a shot with it and
+    // one without (the world still between them); points where the other
+    // entities stand are left out.
+    auto lookOf = [&](const Picture& shown, const Picture& bare, const Rect& area,
+                      const std::vector<Rect>& others) {
+        Look look;
+        look.left = shown.width;
+        look.top = shown.height;
+        for (int y = std::max(0, area.y0); y < std::min(shown.height, area.y1); ++y) {
+            for (int x = std::max(0, area.x0); x < std::min(shown.width, area.x1); ++x) {
+                const uint8_t *a = shown.at(x, y), *o = bare.at(x, y);
+                if (std::abs(a[0] - o[0]) + std::abs(a[1] - o[1]) + std::abs(a[2] - o[2]) <= 12 ||
+                    std::any_of(others.begin(), others.end(), [&](const Rect& r) { return r.has(x, y); })) {
+                    continue;
+                }
+                look.r += a[0];
+                look.g += a[1];
+                look.b += a[2];
+                ++look.points;
+                look.left = std::min(look.left, x);
+                look.top = std::min(look.top, y);
+                look.right = std::max(look.right, x);
+                look.bottom = std::max(look.bottom, y);
+            }
+        }
+        if (look.points > 0) {
+            look.r /= look.points;
+            look.g /= look.points;
+            look.b /= look.points;
+        }
+        return look;
+    };
+    // A monster of the type brought above the player, its mirror loaded,
+    // posed and standing where it stands; the world still after. With
+    // `kill`, it is killed facing north-east (across the screen) and the
+    // world runs until its body lies. Then its look, and it is gone.
+    auto bringAndLook = [&](const char* typeName, bool kill, Look& out, std::string& model) {
+        const MonsterType* type = GameData::get().findMonsterType(typeName);
+        ASSERT_NE(type, nullptr) << typeName;
+        Actor* actor = addAwakeMonster(game, type, 1, Client::get().screenToWorld(320.0f, 150.0f));
+        ASSERT_NE(actor, nullptr) << typeName;
+        const int n = actor->getEntityNumber();
+        auto mirrorOf = [n] { return GameClient::get().getEntity(n); };
+        ASSERT_TRUE(screen.frameUntil(
+            [&] { return mirrorOf() && mirrorOf()->getModel() && WindowedGame::loaderIdle(); }, 1200))
+            << typeName;
+        model = mirrorOf()->getModel()->getFileName();
+        if (kill) {
+            actor->setDirection(NorthEast);
+            actor->takeDamage(actor->getMaxHealth() * 2, nullptr);
+        }
+        Application::runConsoleLine("set paused 0");
+        ASSERT_TRUE(screen.frameUntil([&] {
+            const EntityClient* e = mirrorOf();
+            return e && e->getAnimation() >= 0 && e->getAnimation() == actor->getAnimation() &&
+                   (kill ? actor->getDeathState() >= Actor::kCorpse : e->getFadeValue() == 1.0f);
+        })) << typeName;
+        Application::runConsoleLine("set paused 1");
+        ASSERT_TRUE(screen.frameUntil([&] { return caughtUp(*actor, n) && viewCaughtUp(*player); }))
+            << typeName;
+        GraphicsSystem::get().clearTextEvents();
+        const Picture shown = screen.stillShot();
+        const EntityClient& e = *mirrorOf();
+        ZonePosition3 place;
+        Matrix3 facing;
+        e.getWorldTransform(place, facing);
+        Rect area;
+        ASSERT_TRUE(modelRect(shown, *e.getModel(), e.getAnimation(), place, e.getScale(), 8, area));
+        std::vector<Rect> others = othersRects(shown, n);
+        game.deleteEntity(actor, true);
+        ASSERT_TRUE(screen.frameUntil([&] { return mirrorOf() == nullptr; })) << typeName;
+        GraphicsSystem::get().clearTextEvents();
+        const Picture bare = screen.stillShot();
+        const std::vector<Rect> after = othersRects(bare, -1);
+        others.insert(others.end(), after.begin(), after.end());
+        out = lookOf(shown, bare, area, others);
+        EXPECT_GT(out.points, 100) << typeName << " is drawn";
+    };
+    struct Row {
+        const char* type;
+        Look look;
+        std::string model;
+    };
+    Row rows[] = {{"NpcWarmaster", {}, {}},
+                  {"GoblinScout", {}, {}},
+                  {"SkeletonWarrior", {}, {}},
+                  {"CaveSpider", {}, {}}};
+    for (Row& row : rows) {
+        bringAndLook(row.type, false, row.look, row.model);
+    }
+    Look corpse;
+    std::string corpseModel;
+    bringAndLook("GoblinScout", true, corpse, corpseModel);
+    // Mean colours (townsman about 135 130 146, goblin 96 114 48, skeleton
+    // 206 201 182, spider 47 30 28) lie well apart.
+    const Look& townsman = rows[0].look;
+    for (const Row& row : rows) {
+        const double apart = std::abs(row.look.r - townsman.r) + std::abs(row.look.g - townsman.g) +
+                             std::abs(row.look.b - townsman.b);
+        if (&row != &rows[0]) {
+            EXPECT_GT(apart, 90.0) << row.type << " (" << row.model
+                                   << ") is drawn in the townsfolk's colours: " << row.look.r << " "
+                                   << row.look.g << " " << row.look.b << " against " << townsman.r << " "
+                                   << townsman.g << " " << townsman.b;
+        }
+    }
+    EXPECT_EQ(rows[3].model, "Models/BoxMan/spider.mdl") << "the model the spider's data names";
+    // The spider sprawls on its legs: about twice a townsman's width.
+    EXPECT_GT(rows[3].look.width() * 2, townsman.width() * 3)
+        << rows[3].look.width() << " against " << townsman.width();
+    // The killed goblin lies across the screen: about half as high as
+    // standing.
+    EXPECT_LT(corpse.height() * 10, rows[1].look.height() * 7)
+        << "a killed goblin stands upright: " << corpse.width() << " x " << corpse.height() << " against "
+        << rows[1].look.width() << " x " << rows[1].look.height();
 
     // A goblin under the mini-map, at its default opacity: drawn there
     // while the map is off, hidden by it while it is on; only its marker

@@ -1,5 +1,6 @@
 // The whole program windowed under Xvfb on the shipped data: a new priest's
-// bag opened from the inventory, an armour piece worn by two clicks, skills
+// bag opened from the inventory, an armour piece worn by two clicks, potions
+// alike stacking when bought or dropped on each other, skills
 // and a potion put on the hot bar, a skill used with its key, and the hot bar
 // found again after the character is saved and resumed.
 #include "client/Client.h"
@@ -9,11 +10,16 @@
 #include "client/player/PlayerCovenantClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/data/Database.h"
 #include "engine/data/DatabaseEntry.h"
 #include "game/definitions/GameEnums.h"
+#include "game/definitions/InventoryBase.h"
+#include "game/definitions/InventoryGroup.h"
 #include "game/definitions/ItemBase.h"
 #include "game/entities/Actor.h"
+#include "game/entities/Item.h"
 #include "game/entities/Player.h"
+#include "game/entities/Vendor.h"
 #include "game/skills/SkillDefinition.h"
 #include "game/world/Game.h"
 #include "game/world/SpawnSystem.h"
@@ -29,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -267,6 +274,127 @@ TEST(UISlotsXvfbTest, BagsEquipmentAndTheHotBarOfANewPriest)
             EXPECT_EQ(changed(at.x, at.y, at.x + extent.x, at.y + extent.y), 0)
                 << open->getName() << ": the notice at " << box[0] << ", " << box[1] << " lies over it";
         }
+    }
+
+    // Potions alike are one place: one bought from the town's merchant joins
+    // the kit's two, and so does a merchant's one dropped on them; one of
+    // another strength keeps its own place, and the hovers say what differs.
+    {
+        const auto potionPlaces = [&] {
+            std::vector<UIItemSlot*> places;
+            for (const auto& widget : bag->getWidgets()) {
+                auto* slot = dynamic_cast<UIItemSlot*>(widget.get());
+                if (slot && entryName(slot->getItem()) == "MinorHealthPotion") {
+                    places.push_back(slot);
+                }
+            }
+            return places;
+        };
+        const auto hoverOf = [&](const UIItemSlot& slot) {
+            Vec2 over = centreOf(slot);
+            window.moveTo(static_cast<int>(over.x), static_cast<int>(over.y));
+            UITooltip tip;
+            return ui.getTooltip(tip) ? tip.text : std::string();
+        };
+        const auto quantities = [&] {
+            std::vector<int> counts;
+            for (const UIItemSlot* slot : potionPlaces()) {
+                counts.push_back(slot->getItem()->getQuantity());
+            }
+            return counts;
+        };
+        ASSERT_EQ(quantities(), std::vector<int>{2}) << "the kit's two potions";
+        Player* server = Game::get().getFirstPlayer();
+        ASSERT_NE(server, nullptr);
+        const int loot = static_cast<int>(InventoryGroupIndex::Loot);
+        Vendor* merchant = nullptr;
+        int goods = -1;
+        for (int n = 0; n < Game::kMaxEntities && !merchant; ++n) {
+            auto* vendor = dynamic_cast<Vendor*>(Game::get().getEntity(n));
+            if (!vendor || vendor->isGambler() || vendor->isGuardVendor()) {
+                continue;
+            }
+            // The merchant stocks for its customer as its goods are shown.
+            server->setAction(Player::ActionTrade, static_cast<uint32_t>(n));
+            ASSERT_NE(server->getInventoryGroup(loot), nullptr);
+            for (int slot = 0; slot < Vendor::kSlotCount && goods < 0; ++slot) {
+                if (entryName(vendor->getStockItem(slot)) == "MinorHealthPotion") {
+                    merchant = vendor;
+                    goods = slot;
+                }
+            }
+        }
+        ASSERT_NE(merchant, nullptr) << "a merchant of the town sells minor health potions";
+        const int money = server->getStat(static_cast<int>(CharacterStat::Money));
+        server->buyItem(loot, goods);
+        ASSERT_LT(server->getStat(static_cast<int>(CharacterStat::Money)), money) << "the potion was bought";
+        EXPECT_TRUE(window.frameUntil([&] { return quantities() == std::vector<int>{3}; }))
+            << "a bought potion beside the kit's: " << ::testing::PrintToString(quantities());
+
+        // A merchant's potion and a stronger one laid into free places of
+        // the bag, then each dropped on the stack with two clicks.
+        InventoryGroup* serverBag = server->getInventory()->getSlot(bag1);
+        auto layDown = [&](int level) {
+            auto* potion = new Item();
+            potion->setItemEntry(Database::get().findEntry("MinorHealthPotion"));
+            potion->generate(level);
+            potion->setIdentified(true);
+            const int free = serverBag->findFreeIndex();
+            serverBag->setItem(free, potion);
+            return free;
+        };
+        auto dropOnStack = [&](int from) {
+            UIItemSlot* laid = nullptr;
+            UIItemSlot* stack = nullptr;
+            for (UIItemSlot* slot : potionPlaces()) {
+                (slot->getEntry() == from ? laid : stack) = slot;
+            }
+            ASSERT_TRUE(laid && stack);
+            Vec2 a = centreOf(*laid), b = centreOf(*stack);
+            window.click(static_cast<int>(a.x), static_cast<int>(a.y));
+            ASSERT_EQ(ui.getDragWidget(), laid);
+            window.click(static_cast<int>(b.x), static_cast<int>(b.y));
+            ASSERT_TRUE(
+                window.frameUntil([&] { return spy.saw("moveItem 2 " + std::to_string(from) + " "); }));
+        };
+        // The bag as the server holds it, reached by the client's.
+        const auto caughtUp = [&] {
+            std::vector<int> held;
+            for (int i = 0; i < serverBag->getSize(); ++i) {
+                if (entryName(serverBag->getItem(i)) == "MinorHealthPotion") {
+                    held.push_back(serverBag->getItem(i)->getQuantity());
+                }
+            }
+            std::vector<int> shown = quantities();
+            std::sort(held.begin(), held.end());
+            std::sort(shown.begin(), shown.end());
+            return held == shown;
+        };
+        const int alike = layDown(1);
+        ASSERT_TRUE(window.frameUntil(
+            [&] { return entryName(player()->getItem(bag1, alike)) == "MinorHealthPotion"; }));
+        dropOnStack(alike);
+        ASSERT_TRUE(window.frameUntil(caughtUp));
+        EXPECT_EQ(quantities(), std::vector<int>{4}) << "a merchant's potion dropped on the kit's";
+        EXPECT_NE(hoverOf(*potionPlaces().front()).find("Quantity: 4"), std::string::npos);
+
+        const int stronger = layDown(3);
+        ASSERT_TRUE(window.frameUntil(
+            [&] { return entryName(player()->getItem(bag1, stronger)) == "MinorHealthPotion"; }));
+        dropOnStack(stronger);
+        ASSERT_TRUE(window.frameUntil(caughtUp));
+        std::vector<int> after = quantities();
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, (std::vector<int>{1, 4})) << "a stronger potion keeps its own place";
+        std::vector<std::string> heals;
+        for (UIItemSlot* slot : potionPlaces()) {
+            const std::string tip = hoverOf(*slot);
+            const size_t line = tip.find("Heals ");
+            heals.push_back(line == std::string::npos ? tip : tip.substr(line, tip.find('\n', line) - line));
+        }
+        std::sort(heals.begin(), heals.end());
+        EXPECT_EQ(heals, (std::vector<std::string>{"Heals 30 - 45", "Heals 42 - 63"}));
+        window.moveTo(2, 2);
     }
 
     // The skills key shows the first tree, the one of the plain attack; the

@@ -79,7 +79,8 @@ int playerStat(CharacterStat stat)
     return Client::get().getLocalPlayer()->getStat(static_cast<int>(stat));
 }
 
-// The items the player carries in its four bags.
+// The items the player carries in its four bags, each of a stack counted
+// (a bought potion joins the potions alike).
 int carriedItems()
 {
     const PlayerClient* player = Client::get().getLocalPlayer();
@@ -87,7 +88,9 @@ int carriedItems()
     for (int group = static_cast<int>(InventoryGroupIndex::Bag1);
          group <= static_cast<int>(InventoryGroupIndex::Bag4); ++group) {
         for (int slot = 0; slot < 64; ++slot) {
-            n += player->getItem(group, slot) != nullptr;
+            if (const ItemBase* item = player->getItem(group, slot)) {
+                n += item->isStack() ? item->getQuantity() : 1;
+            }
         }
     }
     return n;
@@ -651,25 +654,26 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     EXPECT_TRUE(window.frameUntil([&] { return playerStat(CharacterStat::Money) == moneyBefore - price; }))
         << moneyBefore << " - " << price << " -> " << playerStat(CharacterStat::Money);
 
-    // Sold back: the bought item picked from its bag and dropped on the goods.
+    // Sold back: an item picked from its bag (the last filled place) and
+    // dropped on the goods.
     {
         s.clickWidget("Inventory::Bag0", SDL_BUTTON_RIGHT);
         ASSERT_TRUE(window.frameUntil([] { return menuActive("bag0"); }));
-        UIItemSlot* bought = nullptr;
+        UIItemSlot* last = nullptr;
         ASSERT_TRUE(window.frameUntil([&] {
             for (const auto& widget : ui.findMenu("bag0")->getWidgets()) {
                 auto* slot = dynamic_cast<UIItemSlot*>(widget.get());
                 if (slot && slot->getItem()) {
-                    bought = slot; // the last filled place: the newest item
+                    last = slot;
                 }
             }
-            return bought != nullptr;
+            return last != nullptr;
         }));
         const int moneyBeforeSale = playerStat(CharacterStat::Money);
         const int carried = carriedItems();
-        const Vec2 from = bought->getScreenPosition();
+        const Vec2 from = last->getScreenPosition();
         window.click(static_cast<int>(from.x + 16), static_cast<int>(from.y + 16));
-        ASSERT_EQ(ui.getDragWidget(), bought);
+        ASSERT_EQ(ui.getDragWidget(), last);
         s.clickWidget("Vendor::Stock0");
         EXPECT_TRUE(window.frameUntil([&] { return carriedItems() == carried - 1; })) << window.logTail();
         EXPECT_TRUE(window.frameUntil([&] { return playerStat(CharacterStat::Money) > moneyBeforeSale; }));
@@ -683,7 +687,7 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
             window.moveTo(static_cast<int>(at.x + 16), static_cast<int>(at.y + 16));
             window.key(SDL_SCANCODE_S);
         };
-        // The newest item of the bag: its last filled place.
+        // The last filled place of the bag.
         auto newest = [&] {
             UIItemSlot* found = nullptr;
             for (const auto& widget : ui.findMenu("bag0")->getWidgets()) {
@@ -707,16 +711,16 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         EXPECT_TRUE(
             window.frameUntil([&] { return playerStat(CharacterStat::Money) == money - stockPrice; }));
 
-        UIItemSlot* bought = nullptr;
-        ASSERT_TRUE(window.frameUntil([&] { return (bought = newest()) != nullptr; }));
-        const DatabaseEntry* kind = bought->getItem()->getItemEntry();
+        UIItemSlot* last = nullptr;
+        ASSERT_TRUE(window.frameUntil([&] { return (last = newest()) != nullptr; }));
+        const DatabaseEntry* kind = last->getItem()->getItemEntry();
         money = playerStat(CharacterStat::Money);
         carried = carriedItems();
-        pressOver(bought);
+        pressOver(last);
         ASSERT_TRUE(window.frameUntil([&] { return carriedItems() == carried - 1; })) << "S did not sell";
         EXPECT_TRUE(window.frameUntil([&] { return playerStat(CharacterStat::Money) > money; }));
 
-        // The place of the goods bought back that now holds the item sold.
+        // The place of the goods last back that now holds the item sold.
         UIItemSlot* back = nullptr;
         ASSERT_TRUE(window.frameUntil([&] {
             for (const char* name : {"Vendor::Back22", "Vendor::Back23"}) {

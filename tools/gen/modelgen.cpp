@@ -6,10 +6,13 @@
 //   bone <name> <parent|-> [x y z]          rest position relative to the parent
 //   meshes <file.mdm>
 //   box <surface> <bone> <sx> <sy> <sz>     a box centred on the bone
-//   animation <file.mda> frames <n> [move dx dy dz] [swing <bone> <degrees>] [nobounds]
+//   animation <file.mda> frames <n> [move dx dy dz] [swing <bone> <degrees>]...
+//             [turn <bone> <x|y|z> <degrees>]... [shift <bone> dx dy dz]... [nobounds]
 // An animation keeps every bone at its rest pose; "move" carries the root by
-// (dx, dy, dz) per frame and "swing" turns a bone about z by degrees × sin of
-// the frame's phase.
+// (dx, dy, dz) per frame, "swing" turns a bone about z by degrees × sin of
+// the frame's phase, "turn" and "shift" turn a bone about an axis and carry
+// it evenly from its rest pose at the first frame to the full amount at the
+// last (at once for one frame): a fall, and the pose it ends in.
 #include "engine/core/MathUtil.h"
 #include "engine/files/AtomicWrite.h"
 #include "engine/files/WholeFile.h"
@@ -44,12 +47,29 @@ struct BoxDesc {
     Vec3 size;
 };
 
+struct Swing {
+    int bone = 0;
+    float degrees = 0;
+};
+
+struct Turn {
+    int bone = 0;
+    Vec3 axis;
+    float degrees = 0;
+};
+
+struct Shift {
+    int bone = 0;
+    Vec3 by;
+};
+
 struct AnimDesc {
     std::string file;
     int frames = 1;
     Vec3 move;
-    int swingBone = -1;
-    float swingDegrees = 0;
+    std::vector<Swing> swings;
+    std::vector<Turn> turns;
+    std::vector<Shift> shifts;
     bool bounds = true;
 };
 
@@ -144,12 +164,31 @@ bool readDescription(const std::string& path, Description& d)
                     ok = static_cast<bool>(line >> a.frames);
                 } else if (word == "move") {
                     ok = static_cast<bool>(line >> a.move.x >> a.move.y >> a.move.z);
-                } else if (word == "swing") {
+                } else if (word == "swing" || word == "turn" || word == "shift") {
                     std::string bone;
-                    ok = static_cast<bool>(line >> bone >> a.swingDegrees);
-                    a.swingBone = findBone(d, bone);
-                    if (ok && a.swingBone < 0) {
+                    ok = static_cast<bool>(line >> bone);
+                    const int index = findBone(d, bone);
+                    if (ok && index < 0) {
                         return fail(path, lineNo, "unknown bone " + bone);
+                    }
+                    if (word == "swing") {
+                        Swing swing{index, 0};
+                        ok = ok && static_cast<bool>(line >> swing.degrees);
+                        a.swings.push_back(swing);
+                    } else if (word == "turn") {
+                        Turn turn{index, Vec3(), 0};
+                        std::string axis;
+                        ok = ok && static_cast<bool>(line >> axis >> turn.degrees);
+                        if (ok && axis != "x" && axis != "y" && axis != "z") {
+                            return fail(path, lineNo, "turn needs the axis x, y or z, not " + axis);
+                        }
+                        turn.axis = Vec3(axis == "x" ? 1.0f : 0.0f, axis == "y" ? 1.0f : 0.0f,
+                                         axis == "z" ? 1.0f : 0.0f);
+                        a.turns.push_back(turn);
+                    } else {
+                        Shift shift{index, Vec3()};
+                        ok = ok && static_cast<bool>(line >> shift.by.x >> shift.by.y >> shift.by.z);
+                        a.shifts.push_back(shift);
                     }
                 } else if (word == "nobounds") {
                     a.bounds = false;
@@ -214,45 +253,79 @@ Mesh makeBox(const BoxDesc& box)
     return mesh;
 }
 
+Quaternion aboutAxis(const Vec3& axis, float degrees)
+{
+    const float half = degToRad(degrees) / 2;
+    const float s = std::sin(half);
+    return Quaternion(axis.x * s, axis.y * s, axis.z * s, std::cos(half));
+}
+
 std::vector<uint8_t> makeAnimation(const Description& d, const AnimDesc& a)
 {
     AnimationResource anim;
     int bones = static_cast<int>(d.bones.size());
     anim.setSize(a.frames, bones);
-    // Rest-pose extent of the boxes, for the bounds.
-    Vec3 lo(-0.5f, -0.5f, 0.0f), hi(0.5f, 0.5f, 0.5f);
-    for (const auto& box : d.boxes) {
-        Vec3 at;
-        for (int b = box.bone; b >= 0; b = d.bones[b].parent) {
-            at += d.bones[b].rest;
-        }
-        lo = Vec3(std::min(lo.x, at.x - box.size.x / 2), std::min(lo.y, at.y - box.size.y / 2),
-                  std::min(lo.z, at.z - box.size.z / 2));
-        hi = Vec3(std::max(hi.x, at.x + box.size.x / 2), std::max(hi.y, at.y + box.size.y / 2),
-                  std::max(hi.z, at.z + box.size.z / 2));
-    }
     for (int f = 0; f < a.frames; ++f) {
         float phase = a.frames > 1 ? 2.0f * kPi * f / a.frames : 0.0f;
+        // How far a turn or a shift has come.
+        float ramp = a.frames > 1 ? static_cast<float>(f) / static_cast<float>(a.frames - 1) : 1.0f;
+        std::vector<AnimationKey> keys(static_cast<size_t>(bones));
         for (int b = 0; b < bones; ++b) {
-            AnimationKey k;
+            AnimationKey& k = keys[static_cast<size_t>(b)];
             k.position = d.bones[b].rest;
             if (b == 0) {
                 k.position += a.move * static_cast<float>(f);
             }
-            if (b == a.swingBone) {
-                float half = degToRad(a.swingDegrees * std::sin(phase)) / 2;
-                k.rotation = Quaternion(0, 0, std::sin(half), std::cos(half));
+            for (const Shift& shift : a.shifts) {
+                if (shift.bone == b) {
+                    k.position += shift.by * ramp;
+                }
+            }
+            for (const Swing& swing : a.swings) {
+                if (swing.bone == b) {
+                    k.rotation = quaternionMultiply(
+                        k.rotation, aboutAxis(Vec3(0, 0, 1), swing.degrees * std::sin(phase)));
+                }
+            }
+            for (const Turn& turn : a.turns) {
+                if (turn.bone == b) {
+                    k.rotation = quaternionMultiply(k.rotation, aboutAxis(turn.axis, turn.degrees * ramp));
+                }
             }
             anim.setKey(f, b, k);
         }
-        if (a.bounds) {
-            AnimationResource::Bounds bounds;
-            Vec3 shift = a.move * static_cast<float>(f);
-            bounds.min = lo + shift;
-            bounds.max = hi + shift;
-            bounds.radius = (hi - lo).length() / 2;
-            anim.setBounds(f, bounds);
+        if (!a.bounds) {
+            continue;
         }
+        // The posed boxes' extent: each bone placed as the renderer places
+        // it (parents come before their children).
+        std::vector<Vec3> at(static_cast<size_t>(bones));
+        std::vector<Quaternion> turned(static_cast<size_t>(bones));
+        for (int b = 0; b < bones; ++b) {
+            const AnimationKey& k = keys[static_cast<size_t>(b)];
+            const int parent = d.bones[b].parent;
+            const Vec3 base = parent >= 0 ? at[static_cast<size_t>(parent)] : Vec3();
+            const Quaternion q = parent >= 0 ? turned[static_cast<size_t>(parent)] : Quaternion();
+            at[static_cast<size_t>(b)] = base + transformVectorByMatrix(k.position, quaternionToMatrix(q));
+            turned[static_cast<size_t>(b)] = quaternionMultiply(q, k.rotation);
+        }
+        Vec3 root = at.empty() ? Vec3() : at[0];
+        Vec3 lo = root + Vec3(-0.5f, -0.5f, 0.0f), hi = root + Vec3(0.5f, 0.5f, 0.5f);
+        for (const auto& box : d.boxes) {
+            const Matrix3 turn = quaternionToMatrix(turned[static_cast<size_t>(box.bone)]);
+            for (int i = 0; i < 8; ++i) {
+                Vec3 corner(((i & 1) ? 0.5f : -0.5f) * box.size.x, ((i & 2) ? 0.5f : -0.5f) * box.size.y,
+                            ((i & 4) ? 0.5f : -0.5f) * box.size.z);
+                Vec3 p = at[static_cast<size_t>(box.bone)] + transformVectorByMatrix(corner, turn);
+                lo = Vec3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+                hi = Vec3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+            }
+        }
+        AnimationResource::Bounds bounds;
+        bounds.min = lo;
+        bounds.max = hi;
+        bounds.radius = (hi - lo).length() / 2;
+        anim.setBounds(f, bounds);
     }
     return anim.serialize();
 }

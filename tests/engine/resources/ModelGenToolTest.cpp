@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ TEST(ModelGenTool, WritesReadableFilesAndLeavesUnchangedOnesAlone)
     const std::string description = "skeleton s.mds   # the bones\n"
                                     "bone root - 0 0 1\n"
                                     "bone arm root\n"
-                                    "animation w.mda frames 4 move 1 0 0 swing arm 30\n";
+                                    "animation w.mda frames 4 move 1 0 0 swing arm 30\n"
+                                    "animation f.mda frames 3 turn arm y -90 shift root 0 0 8\n";
     ToolRun first = runModelGen(dir, description);
     ASSERT_EQ(first.exitCode, 0) << first.output;
     std::vector<uint8_t> mds = readFileBytes(dir.path() / "out" / "s.mds");
@@ -35,6 +37,20 @@ TEST(ModelGenTool, WritesReadableFilesAndLeavesUnchangedOnesAlone)
     ASSERT_NE(anim, nullptr);
     EXPECT_EQ(anim->getNumFrames(), 4);
     EXPECT_EQ(anim->getKey(3, 0).position, Vec3(3, 0, 1));
+    // A fall: from the rest pose at the first frame, halfway at the second,
+    // turned and raised in full at the last, its bounds holding the pose.
+    std::vector<uint8_t> fall = readFileBytes(dir.path() / "out" / "f.mda");
+    auto fallen = AnimationResource::parse("f.mda", fall.data(), fall.size());
+    ASSERT_NE(fallen, nullptr);
+    EXPECT_EQ(fallen->getKey(0, 0).position, Vec3(0, 0, 1));
+    EXPECT_EQ(fallen->getKey(1, 0).position, Vec3(0, 0, 5));
+    EXPECT_EQ(fallen->getKey(2, 0).position, Vec3(0, 0, 9));
+    const Quaternion half = fallen->getKey(1, 1).rotation, whole = fallen->getKey(2, 1).rotation;
+    EXPECT_NEAR(half.y, -std::sin(degToRad(22.5f)), 1e-5f);
+    EXPECT_NEAR(whole.y, -std::sin(degToRad(45.0f)), 1e-5f);
+    EXPECT_NEAR(whole.w, std::cos(degToRad(45.0f)), 1e-5f);
+    EXPECT_EQ(fallen->getKey(2, 0).rotation, Quaternion());
+    EXPECT_NEAR(fallen->getFrameBoundsMin(2).z, 9.0f, 1e-5f);
 
     // A second run makes the same bytes and is newer than its description
     // (the build compares the times), with no temporary file left.
@@ -64,6 +80,9 @@ TEST(ModelGenTool, BadValuesAreRefusedWithFileAndLine)
         {"bone root -\nanimation w.mda frames 2000000000\n",
          "desc.modelsrc:2: animation needs 1 to 100000 frames"},
         {"bone root -\nanimation w.mda frames 0\n", "desc.modelsrc:2: animation needs 1 to 100000 frames"},
+        {"bone root -\nanimation w.mda frames 2 turn root w 90\n",
+         "desc.modelsrc:2: turn needs the axis x, y or z, not w"},
+        {"bone root -\nanimation w.mda frames 2 shift leg 0 0 1\n", "desc.modelsrc:2: unknown bone leg"},
     };
     for (const Case& c : cases) {
         ToolRun run = runModelGen(dir, c.description);

@@ -488,14 +488,29 @@ TEST_F(ModelResourceTest, SkinGivesShadersBySurface)
     EXPECT_EQ(skin->findSurface(0)->shaderName, "Models/BoxMan/body");
 }
 
-TEST_F(ModelResourceTest, GameDataModelLoadsCleanly)
+TEST_F(ModelResourceTest, GameDataModelsLoadCleanly)
 {
     useGameData(resources);
-    ResourceHandle h = resources.load("Models/BoxMan/boxman.mdl");
-    auto* model = resources.getAs<ModelResource>(h);
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->getNumBones(), 3);
-    EXPECT_EQ(model->getNumAnimations(), 5);
+    struct Body {
+        const char* file;
+        int bones;
+        int animations;
+    };
+    // Each with its fall ("dying") and its body on the ground ("dead").
+    const Body bodies[] = {{"Models/BoxMan/boxman.mdl", 3, 7},
+                           {"Models/BoxMan/goblin.mdl", 3, 7},
+                           {"Models/BoxMan/skeleton.mdl", 3, 7},
+                           {"Models/BoxMan/cultist.mdl", 3, 7},
+                           {"Models/BoxMan/spider.mdl", 20, 7}};
+    for (const Body& body : bodies) {
+        ResourceHandle h = resources.load(body.file);
+        auto* model = resources.getAs<ModelResource>(h);
+        ASSERT_NE(model, nullptr) << body.file;
+        EXPECT_EQ(model->getNumBones(), body.bones) << body.file;
+        EXPECT_EQ(model->getNumAnimations(), body.animations) << body.file;
+        EXPECT_GE(model->pickAnimation("dying"), 0) << body.file;
+        EXPECT_GE(model->pickAnimation("dead"), 0) << body.file;
+    }
     EXPECT_EQ(log.count(2) + log.count(3), 0u);
 }
 

@@ -23,7 +23,9 @@ protected:
             return nullptr;
         body->setChecksActivity(false);
         body->takeDamage(body->getHealth(), nullptr);
-        world.game->update(0.05f);
+        // A body is a corpse once its fall is played.
+        for (int i = 0; i < 100 && body->getDeathState() < Actor::kCorpse; ++i)
+            world.game->update(0.05f);
         return body;
     }
 
@@ -154,7 +156,7 @@ TEST_F(CorpseBehaviorsTest, MealsCountTowardsTheLimitTheSurfacesAndTheFeastLevel
     Actor* spider = spawn(findType("CaveSpider"), 4, 20, 20);
     ASSERT_TRUE(spider);
     auto eat = makeEater(spider);
-    // Surface 1 shown first; 7 is past the spider model's three surfaces.
+    // Surface 1 shown first; 7 is past the spider model's five surfaces.
     eat->showSurface = {1, 7};
     eat->canMove = false;
     eat->maxCorpsesToEat = 3;
@@ -573,7 +575,7 @@ TEST_F(CorpseBehaviorsTest, ShippedSpiderEatsAGoblinBodyThroughItsStack)
     const StatusEffect* feast = activeFeast(spider);
     ASSERT_NE(feast, nullptr);
     EXPECT_EQ(feast->level, 1);
-    EXPECT_EQ(eat->getOwnerSurfaceCount(), 3);
+    EXPECT_EQ(eat->getOwnerSurfaceCount(), 5);
     EXPECT_TRUE(spider->getVisualFlags()[2]);
     step(0.2f);
     EXPECT_EQ(world.game->getEntity(number), nullptr);
@@ -582,13 +584,14 @@ TEST_F(CorpseBehaviorsTest, ShippedSpiderEatsAGoblinBodyThroughItsStack)
 
 TEST_F(CorpseBehaviorsTest, ShippedSkeletonSmashesAGoblinBody)
 {
+    // The body first: its fall takes steps the skeleton's wait would count.
+    Actor* goblin = corpseOf(findType("GoblinWarrior"), 23, 20);
+    ASSERT_TRUE(goblin);
     Actor* skeleton = spawnAwake("SkeletonWarrior", 20, 20);
     ASSERT_TRUE(skeleton);
     auto* smash = findBehavior<BehaviorDestroyCorpse>(skeleton);
     ASSERT_NE(smash, nullptr);
     EXPECT_FLOAT_EQ(smash->maxRange, 200.0f);
-    Actor* goblin = corpseOf(findType("GoblinWarrior"), 23, 20);
-    ASSERT_TRUE(goblin);
     const int number = goblin->getEntityNumber();
     // Found after one wait of 4 to 4.4 s, once the first ask started it.
     step(4.0f);
