@@ -2,7 +2,6 @@
 // measuring text, and the font helpers.
 #include "graphics/GraphicsSystem.h"
 
-#include "engine/core/ColorCodes.h"
 #include "engine/resources/ResourceSystem.h"
 #include "graphics/ScreenGeometry.h"
 #include "graphics/StageDrawer.h"
@@ -158,50 +157,6 @@ Vec2 GraphicsSystem::layoutText(const std::string& text, const ResourceHandle& f
 std::vector<std::string> GraphicsSystem::wrapLines(const std::string& text, const ResourceHandle& font,
                                                    float width)
 {
-    const std::string prepared = TextLayout::prepare(text);
-    std::vector<std::string> lines;
-    // The codes in force at the start of the line being filled.
-    std::string codes;
-    auto takeCodes = [&codes](std::string_view from) {
-        for (size_t i = 0; i < from.size(); ++i) {
-            if (isColorCodeAt(from, i)) {
-                codes += from.substr(i, kColorCodeLength);
-                i += kColorCodeLength - 1;
-            }
-        }
-    };
-    size_t start = 0;
-    while (true) {
-        const size_t feed = prepared.find('\n', start);
-        const size_t end = feed == std::string::npos ? prepared.size() : feed;
-        std::string line;
-        std::string lineCodes = codes;
-        size_t at = start;
-        while (at < end) {
-            size_t blank = prepared.find(' ', at);
-            if (blank == std::string::npos || blank > end) {
-                blank = end;
-            }
-            const std::string word = prepared.substr(at, blank - at);
-            at = blank + 1;
-            if (word.empty()) {
-                continue;
-            }
-            const std::string longer = line.empty() ? word : line + " " + word;
-            if (line.empty() || layoutText(lineCodes + longer, font).x <= width) {
-                line = longer;
-            } else {
-                lines.push_back(lineCodes + line);
-                takeCodes(line);
-                lineCodes = codes;
-                line = word;
-            }
-        }
-        lines.push_back(lineCodes + line);
-        takeCodes(line);
-        if (feed == std::string::npos) {
-            return lines;
-        }
-        start = feed + 1;
-    }
+    return TextLayout::breakLines(TextLayout::prepare(text), width,
+                                  [&](const std::string& line) { return layoutText(line, font).x; });
 }

@@ -1,5 +1,6 @@
 #include "graphics/text/TextLayout.h"
 
+#include "engine/core/ColorCodes.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtil.h"
 #include "engine/data/Localization.h"
@@ -40,6 +41,54 @@ void setColour(float out[3], const Color& c)
 }
 
 } // namespace
+
+std::vector<std::string> TextLayout::breakLines(std::string_view text, float width,
+                                                const std::function<float(const std::string&)>& widthOf)
+{
+    std::vector<std::string> lines;
+    // The colour codes in force where a line begins.
+    std::string codes;
+    auto keepCodes = [&codes](std::string_view line) {
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (isColorCodeAt(line, i)) {
+                codes += line.substr(i, kColorCodeLength);
+                i += kColorCodeLength - 1;
+            }
+        }
+    };
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t feed = text.find('\n', start);
+        const size_t end = feed == std::string_view::npos ? text.size() : feed;
+        std::string line;
+        std::string lineCodes = codes;
+        size_t at = start;
+        while (at < end) {
+            size_t blank = text.find(' ', at);
+            if (blank == std::string_view::npos || blank > end) {
+                blank = end;
+            }
+            const std::string word(text.substr(at, blank - at));
+            at = blank + 1;
+            if (word.empty()) {
+                continue;
+            }
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (line.empty() || widthOf(lineCodes + longer) <= width) {
+                line = longer;
+            } else {
+                lines.push_back(lineCodes + line);
+                keepCodes(line);
+                lineCodes = codes;
+                line = word;
+            }
+        }
+        lines.push_back(lineCodes + line);
+        keepCodes(line);
+        start = end + 1;
+    }
+    return lines;
+}
 
 std::string TextLayout::prepare(std::string_view text)
 {

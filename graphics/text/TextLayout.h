@@ -45,6 +45,12 @@ public:
 
     // Text keys translated, then each backslash-n made a line feed.
     static std::string prepare(std::string_view text);
+    // The text broken into lines at blanks where a line would be wider than
+    // width (widthOf measures one), keeping its line feeds; a line begins
+    // with the colour codes in force where it starts. A word wider than the
+    // width stands alone on its line.
+    static std::vector<std::string> breakLines(std::string_view text, float width,
+                                               const std::function<float(const std::string&)>& widthOf);
     static Result walk(std::string_view text, const FontResource* requested, const FontResource* drawing,
                        const Style& style, const FontSwitch& switchFont = {});
     // The width glyph record g of the requested font takes when drawn with

@@ -1,9 +1,9 @@
 #include "ui/widgets/UIWidget.h"
 
-#include "engine/core/ColorCodes.h"
 #include "engine/core/ColorSystem.h"
 #include "engine/core/StringUtil.h"
 #include "engine/data/Localization.h"
+#include "graphics/text/TextLayout.h"
 #include "ui/UIDrawing.h"
 #include "ui/UISystem.h"
 
@@ -80,51 +80,10 @@ std::vector<std::string> UIWidget::wrapTextToWidth(const std::string& text, floa
         shown = texts->translateCopy(text);
     }
     unescapeNewlines(shown);
-    std::vector<std::string> lines;
-    // The colour codes in force where a line begins.
-    std::string codes;
-    auto keepCodes = [&codes](const std::string& line) {
-        for (size_t i = 0; i < line.size(); ++i) {
-            if (isColorCodeAt(line, i)) {
-                codes += line.substr(i, kColorCodeLength);
-                i += kColorCodeLength - 1;
-            }
-        }
-    };
-    size_t start = 0;
-    while (start <= shown.size()) {
-        size_t end = shown.find('\n', start);
-        if (end == std::string::npos) {
-            end = shown.size();
-        }
-        std::string line;
-        std::string lineCodes = codes;
-        size_t at = start;
-        while (at < end) {
-            size_t blank = shown.find(' ', at);
-            if (blank == std::string::npos || blank > end) {
-                blank = end;
-            }
-            const std::string word = shown.substr(at, blank - at);
-            at = blank + 1;
-            if (word.empty()) {
-                continue;
-            }
-            const std::string longer = line.empty() ? word : line + " " + word;
-            if (line.empty() || !drawing || drawing->layoutText(m_font, lineCodes + longer).x <= width) {
-                line = longer;
-            } else {
-                lines.push_back(lineCodes + line);
-                keepCodes(line);
-                lineCodes = codes;
-                line = word;
-            }
-        }
-        lines.push_back(lineCodes + line);
-        keepCodes(line);
-        start = end + 1;
-    }
-    return lines;
+    // Without a drawing nothing is measured: a line per line feed.
+    return TextLayout::breakLines(shown, width, [&](const std::string& line) {
+        return drawing ? drawing->layoutText(m_font, line).x : 0.0f;
+    });
 }
 
 void UIWidget::drawText(const std::string& text, const float colour[3])
