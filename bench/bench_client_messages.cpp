@@ -2,8 +2,9 @@
 //   - reading and applying a message 3 with 300 entity records of the shipped
 //     objects, 16 "set" lines, 32 sound records and eight covenants, in the
 //     steady state (the 300 mirrors exist, the entries stay): at most 0.3 ms;
-//   - Client::pickEntity over 1,000 mirrors with the loaded BoxMan model: at
-//     most 0.25 ms.
+//   - Client::pickEntity over 1,000 mirrors with the loaded BoxMan model,
+//     posed (the pick tests the triangles drawn under the point): at most
+//     0.25 ms.
 // The process exits with 1 when a mean of processor time is above its budget
 // (on a loaded machine the wall time also counts the waits for a core).
 // Judged in every run, as load does not move them: the message's bytes (at
@@ -14,6 +15,7 @@
 #include "bench/BenchSupport.h"
 #include "engine/data/DatabaseEntry.h"
 #include "engine/data/DatabaseEntryType.h"
+#include "engine/resources/ModelAnimation.h"
 #include "tests/support/TestEntityMirror.h"
 
 #include <benchmark/benchmark.h>
@@ -129,6 +131,15 @@ void BM_PickEntityOverThousandMirrors(benchmark::State& state)
     }
     if (!game.getEntity(0)->getModel()) { // waits for the loader once
         state.SkipWithError("BoxMan did not load");
+    }
+    for (int number = 0; number < GameClient::kEntityCount; ++number) {
+        EntityClient* mirror = game.getEntity(number);
+        mirror->playAnimation("idle", 0, EntityBase::kModeLoop, true);
+        const ModelAnimation* idle = mirror->getAnimationRecord(mirror->getAnimation());
+        if (!idle || !idle->getAnimationResource()) { // waits for the loader once
+            state.SkipWithError("BoxMan's idle did not load");
+            break;
+        }
     }
     float x = 0.0f;
     auto pick = [&] {

@@ -2,6 +2,7 @@
 
 #include "engine/core/MathUtil.h"
 #include "engine/core/ZonePosition.h"
+#include "engine/core/ZonePosition3.h"
 
 class EntityClient;
 class GameClient;
@@ -39,13 +40,25 @@ public:
     // in its flag byte (needsNormalizing).
     ZonePosition screenToWorld(float x, float y, bool flag = true) const;
     ZonePosition screenToWorldFrom(const ZonePosition& position, float x, float y) const;
-    // Width from the entity's radius (at least half a tile), height from its
-    // model's bounds (at least 72); a model still loading counts as none.
+    // The box round the body as drawn (its model's frame bounds). Without
+    // a model, or while one is loading: width from the entity's radius (at
+    // least half a tile), height from its model's bounds (at least 72).
     ScreenRect getEntityScreenRect(const EntityClient& entity) const;
-    // The mirror under the point: ground items weigh less than creatures and
-    // objects, then the nearest rectangle centre, then the lower number.
+    // Whether the drawn body covers the point, and the depth of the nearest
+    // of it there: 1 it does, 0 it does not (or nothing of it is drawn), -1
+    // nothing to tell by yet (no model, or one loading; the depth is then
+    // where it stands).
+    int coversPoint(const EntityClient& entity, float x, float y, float& depth) const;
+    // The mirror drawn under the point: ground items weigh less than
+    // creatures and objects, then the one in front, then the lower number.
+    // Its box alone decides for a mirror with nothing to tell by.
     EntityClient* pickEntity(const GameClient& game, float x, float y, const EntityClient* excluded,
                              int playerSlot) const;
+    // A place (with height) as an offset from the camera centre.
+    Vec3 fromCamera(const ZonePosition3& position) const;
+    // A point at that offset on the screen with zoom, and its depth along
+    // the view in z (more is farther).
+    Vec3 project(const Vec3& fromCamera) const;
 
     float aspectFactor() const;
 

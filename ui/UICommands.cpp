@@ -123,6 +123,14 @@ void UISystem::showHistory()
         FileSystem* files = FileSystem::instance();
         return !name.empty() && files && files->fileExists(name);
     };
+    // Over the world, the one whose hover text offers the key ("Press H for
+    // description") before the one selected: the key answers what the
+    // pointer names, not a selection made elsewhere.
+    if (!isStory(text) && m_view && !getWidgetAtMouse(true)) {
+        if (const EntityClient* hovered = m_view->getEntityUnderMouse()) {
+            text = hovered->getTextFile();
+        }
+    }
     if (!isStory(text)) {
         text = m_view ? m_view->getSelectedStoryFile() : std::string();
     }

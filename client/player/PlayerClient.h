@@ -198,6 +198,8 @@ public:
     // ---- Movement (PlayerClientMovement.cpp)
     void setDestination(const ZonePosition& position, bool findFreeSpot);
     void approachTarget(EntityClient* entity);
+    // The walk to the entity would find a path (or it stands within a step).
+    bool canWalkUpTo(EntityClient& entity);
     void stopFollowing();
     void stopMoving();
     // One frame of walking along the path; true when the player moved.

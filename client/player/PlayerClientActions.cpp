@@ -438,7 +438,9 @@ void PlayerClient::selectNextTarget()
     const float reach = data ? data->rules().maxSelectedEntityDistance : 0.0f;
     // The foes a blow could be aimed at: those in sight first (a blow or a
     // spell at one out of sight says "Can't see"), the nearest first. A
-    // hiding foe takes no blow at all and is passed over.
+    // hiding foe takes no blow at all and is passed over, and so is one no
+    // path leads to (across a chasm, beyond the level's edge): the walk to
+    // it would only say "Path blocked".
     struct Foe {
         EntityClient* entity;
         bool seen;
@@ -452,7 +454,7 @@ void PlayerClient::selectNextTarget()
             continue;
         }
         const float distance = distanceToEntity(entity, false);
-        if (reach > 0.0f && distance > reach) {
+        if ((reach > 0.0f && distance > reach) || !canWalkUpTo(*entity)) {
             continue;
         }
         foes.push_back({entity, isInSight(*entity), distance});

@@ -96,6 +96,18 @@ void PlayerClient::approachTarget(EntityClient* entity)
     m_followEntity = entity;
 }
 
+bool PlayerClient::canWalkUpTo(EntityClient& entity)
+{
+    // The search the approach would run: to the entity's grid point, ending
+    // within reach of it.
+    if (distanceToEntity(&entity, true) < gridSize()) {
+        return true;
+    }
+    PathFinder* finder = PathFinder::instance();
+    GridPath path;
+    return !finder || finder->findPath(this, m_position, gridPoint(entity.getPosition()), &entity, path);
+}
+
 void PlayerClient::stopFollowing()
 {
     m_followEntity = nullptr;

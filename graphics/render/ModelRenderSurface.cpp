@@ -68,6 +68,28 @@ int ModelRenderSurface::frameOf(float time, int frames)
     return static_cast<int>(whole);
 }
 
+Vec3 ModelRenderSurface::skinVertex(const Mesh& mesh, const MeshVertex& vertex, const BonePose* bones,
+                                    int& firstBone)
+{
+    Vec3 sum;
+    firstBone = -1;
+    for (uint32_t w = 0; w < vertex.weightCount; ++w) {
+        const size_t index = static_cast<size_t>(vertex.firstWeight) + w;
+        if (index >= mesh.weights.size() || mesh.weights[index].bone < 0) {
+            continue;
+        }
+        const MeshWeight& weight = mesh.weights[index];
+        const BonePose& bone = bones[weight.bone];
+        const Vec3 placed =
+            transformVectorByMatrix(Vec3(weight.ox, weight.oy, weight.oz), bone.rotation) + bone.position;
+        sum += placed * weight.weight;
+        if (firstBone < 0) {
+            firstBone = weight.bone;
+        }
+    }
+    return sum;
+}
+
 void ModelRenderSurface::buildModelView(float out[16]) const
 {
     GraphicsSystem& graphics = m_queue.getGraphics();
@@ -202,25 +224,12 @@ void ModelRenderSurface::drawSkinned(StageBatch& batch, bool withNormals)
         for (size_t k = 0; k < source->triangles.size(); ++k) {
             batch.indices[i + k] = source->triangles[k] + base;
         }
+        const BonePose* pose =
+            static_cast<size_t>(first) < poses.getBoneCount() ? &poses.getBone(first) : nullptr;
         for (size_t v = 0; v < count; ++v) {
             const MeshVertex& vertex = source->vertices[v];
-            Vec3 sum;
             int firstBone = -1;
-            for (uint32_t w = 0; w < vertex.weightCount; ++w) {
-                const size_t index = static_cast<size_t>(vertex.firstWeight) + w;
-                if (index >= source->weights.size() || source->weights[index].bone < 0) {
-                    continue;
-                }
-                const MeshWeight& weight = source->weights[index];
-                const BonePose& bone = poses.getBone(first + weight.bone);
-                const Vec3 placed =
-                    transformVectorByMatrix(Vec3(weight.ox, weight.oy, weight.oz), bone.rotation) +
-                    bone.position;
-                sum += placed * weight.weight;
-                if (firstBone < 0) {
-                    firstBone = weight.bone;
-                }
-            }
+            Vec3 sum = skinVertex(*source, vertex, pose, firstBone);
             if (scale != 1.0f) {
                 sum = sum * scale;
             }

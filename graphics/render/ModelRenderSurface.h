@@ -9,7 +9,10 @@
 class ModelResource;
 class RenderQueue;
 class Skin;
+struct BonePose;
 struct LitEntity;
+struct Mesh;
+struct MeshVertex;
 
 // One mesh of a queued skinned model. It loads its own model-view matrix in
 // begin, so it never joins the batch before it.
@@ -47,6 +50,10 @@ public:
     // The whole frame of a time in frames within an animation of that many
     // frames: 0 … frames − 1, 0 for a time that is not finite.
     static int frameOf(float time, int frames);
+    // A vertex of the mesh in model space, placed by its weights on the
+    // bones of a pose (the pose's first bone at `bones`); `firstBone` gets
+    // the bone of its first usable weight, -1 for none.
+    static Vec3 skinVertex(const Mesh& mesh, const MeshVertex& vertex, const BonePose* bones, int& firstBone);
 
 private:
     RenderQueue& m_queue;

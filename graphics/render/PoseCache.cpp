@@ -34,7 +34,10 @@ void PoseCache::computePose(const SkeletonResource& skeleton, const AnimationRes
                             std::vector<BonePose>& out)
 {
     const int count = skeleton.getNumBones();
-    std::vector<Quaternion> rotations(static_cast<size_t>(count));
+    // Kept between calls: a pose computed for the pointer every frame
+    // allocates nothing.
+    thread_local std::vector<Quaternion> rotations;
+    rotations.assign(static_cast<size_t>(count), Quaternion());
     const size_t first = out.size();
     out.resize(first + static_cast<size_t>(count));
     for (int b = 0; b < count; ++b) {

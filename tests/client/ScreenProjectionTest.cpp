@@ -182,6 +182,45 @@ TEST(ScreenProjectionModel, LoadedBoxManAndAModelThatNeverLoads)
     EXPECT_FLOAT_EQ(rect.bottom, 252.0f);
     EXPECT_FLOAT_EQ(rect.top, 168.0f);
     EXPECT_FLOAT_EQ(rect.left, 304.0f);
+    // With no animation the frame draws nothing of it, and nothing is picked.
+    float depth = 0.0f;
+    EXPECT_EQ(p.coversPoint(boxMan, 320.0f, 220.0f, depth), 0);
+
+    // Posed, it is picked where its body is drawn: not on the ground beside
+    // or above it (within the box of a radius and a least height), nor
+    // where the ground hides what sinks below it; the box is the body's.
+    ASSERT_TRUE(boxMan.playAnimation("idle", 0, EntityBase::kModeLoop, true));
+    // Waits for the loader here, not in the picking.
+    ASSERT_NE(boxMan.getAnimationRecord(boxMan.getAnimation())->getAnimationResource(), nullptr);
+    const ScreenRect body = p.getEntityScreenRect(boxMan);
+    EXPECT_GT(body.top, 168.0f) << "as high as the body, not the least height";
+    EXPECT_GT(body.left, 304.0f) << "as wide as the body, not the radius";
+    struct Point {
+        float x, y;
+        int covers;
+    };
+    const float middle = (body.top + body.bottom) * 0.5f;
+    const Point points[] = {{320.0f, middle, 1},
+                            {320.0f, body.top + 2.0f, 1},
+                            {320.0f, body.top - 2.0f, 0},
+                            {320.0f, 170.0f, 0},
+                            {body.left - 2.0f, middle, 0},
+                            {body.right + 2.0f, middle, 0},
+                            {320.0f, body.bottom + 2.0f, 0}};
+    for (const Point& at : points) {
+        EXPECT_EQ(p.coversPoint(boxMan, at.x, at.y, depth), at.covers) << at.x << ", " << at.y;
+    }
+    // Of two bodies under a point the one in front is nearer: the one
+    // lower on the screen, here a step toward the camera.
+    TestEntityMirror before;
+    before.setPosition(ZonePosition(0, kCamera.x + 8.0f, kCamera.y - 8.0f));
+    before.setModel("BoxMan/boxman.mdl");
+    ASSERT_TRUE(before.playAnimation("idle", 0, EntityBase::kModeLoop, true));
+    ASSERT_NE(before.getAnimationRecord(before.getAnimation())->getAnimationResource(), nullptr);
+    float behind = 0.0f, front = 0.0f;
+    ASSERT_EQ(p.coversPoint(boxMan, 320.0f, middle, behind), 1);
+    ASSERT_EQ(p.coversPoint(before, 320.0f, middle, front), 1);
+    EXPECT_LT(front, behind);
 
     // With the loader stopped the request stays queued: a model that never
     // loads (a finished failed load would count as loaded, empty).

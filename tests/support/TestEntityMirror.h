@@ -16,6 +16,7 @@ public:
     void setLifeStoneFlag(bool stone) { m_lifeStone = stone; }
     // The fields a state message would fill.
     void setRank(int rank) { m_rank = rank; }
+    void setTextFile(const std::string& file) { m_textFile = file; }
     void addStatusEffect(const DatabaseEntry* entry)
     {
         auto effect = std::make_unique<StatusEffectClient>();

@@ -1,19 +1,25 @@
 // Monsters and things of the shipped data, through the real server and
 // client in this process, windowed under Xvfb at 1024 x 768: a monster
 // holding a weapon, whose body and weapon the client queues at the body's
-// weapon tag and which on screen changes nothing outside its own rectangle;
-// each monster family drawn unlike the townsfolk, and a killed one lying;
-// and what models fire as their animations start and end: a caster's glow
-// and beam drawn while it casts, a torch's loop heard while it burns.
+// weapon tag and which on screen changes nothing outside its own rectangle,
+// and which the pointer names where it is drawn and nowhere else, as it
+// does a pedestal and the gate of the house; each monster family drawn
+// unlike the townsfolk, and a killed one lying; and what models fire as
+// their animations start and end: a caster's glow and beam drawn while it
+// casts, a torch's loop heard while it burns.
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "client/mirrors/EntityClient.h"
 #include "client/player/PlayerClient.h"
 #include "engine/app/Application.h"
+#include "engine/core/ColorCodes.h"
+#include "engine/core/StringUtil.h"
 #include "engine/data/Database.h"
+#include "engine/data/Localization.h"
 #include "engine/resources/MeshSetResource.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/ResourceSystem.h"
+#include "game/covenants/Covenant.h"
 #include "game/definitions/GameData.h"
 #include "game/entities/Actor.h"
 #include "game/entities/Player.h"
@@ -29,9 +35,12 @@
 #include "sound/SoundDriver.h"
 #include "sound/SoundSystem.h"
 #include "support/AwakeMonster.h"
+#include "support/ClientWaits.h"
+#include "support/PlaySession.h"
 #include "support/WindowedGame.h"
 #include "ui/UISystem.h"
 #include "ui/maps/MiniMap.h"
+#include "ui/widgets/UIWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -205,6 +214,157 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
                            static_cast<int>(centre.y * with.height / 480.0f)))
         << "the rectangle lies at the goblin's projected place";
     const std::vector<Rect> others = othersRects(with, number);
+
+    // ---- The pointer names what is drawn under it: the goblin with its
+    // axe, a pedestal of the house and the house's gate, each hidden for one
+    // shot. Where hiding it changes the shot it is picked; where nothing of
+    // it shows it is not, and above it its hover text is not drawn.
+    {
+        const auto picksWhatIsDrawn = [&](Entity& held) {
+            const int n = held.getEntityNumber();
+            const EntityClient* shown = GameClient::get().getEntity(n);
+            ASSERT_NE(shown, nullptr);
+            std::string name;
+            shown->getTooltipText(name, true, true, false);
+            name = stripColorCodesCopy(Localization::get().translateCopy(name));
+            SCOPED_TRACE(name);
+            // The world stands still; what moves of itself (the gate's light)
+            // differs between the first and the last shot and is left out.
+            const Picture all = screen.shot();
+            held.setFade(0.0f);
+            ASSERT_TRUE(screen.frameUntil([&] { return shown->getFadeValue() == 0.0f; }));
+            const Picture hidden = screen.shot();
+            held.setFade(1.0f);
+            ASSERT_TRUE(screen.frameUntil([&] { return shown->getFadeValue() == 1.0f; }));
+            const Picture again = screen.shot();
+            const auto differ = [](const Picture& p, const Picture& q, int x, int y) {
+                const uint8_t *a = p.at(x, y), *b = q.at(x, y);
+                return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
+            };
+            // Pixels the whole way within `grow` of one that hiding it
+            // changes, or with none within `grow` that it changes; either
+            // way the same in the shots before and after.
+            const auto around = [&](int x, int y, int grow, bool shows) {
+                for (int dy = -grow; dy <= grow; ++dy) {
+                    for (int dx = -grow; dx <= grow; ++dx) {
+                        const int px = x + dx, py = y + dy;
+                        if (px < 0 || py < 0 || px >= all.width || py >= all.height ||
+                            differ(all, again, px, py) || differ(again, hidden, px, py) != shows) {
+                            return false;
+                        }
+                    }
+                }
+                return true;
+            };
+            // What the pointer leaves out: the player's own character, in
+            // front of which what stands behind it is picked.
+            const EntityClient* excluded = Client::get().getLocalPlayer()->pickExclusion();
+            std::vector<Rect> others;
+            if (const EntityClient* own = GameClient::get().getEntity(Client::get().getPlayerSlot())) {
+                ZonePosition3 at;
+                Matrix3 turn;
+                own->getWorldTransform(at, turn);
+                Rect r;
+                ASSERT_TRUE(modelRect(all, *own->getModel(), own->getAnimation(), at, own->getScale(), 8, r));
+                others.push_back(r);
+            }
+            const Vec2 foot = Client::get().worldToScreen(shown->getPosition(), true);
+            int missed = 0, strays = 0;
+            std::vector<Vec2> drawn;
+            Vec2 sum{}, top{foot.x, foot.y};
+            for (int y = static_cast<int>(foot.y) - 150; y < static_cast<int>(foot.y) + 60; y += 2) {
+                for (int x = static_cast<int>(foot.x) - 80; x < static_cast<int>(foot.x) + 80; x += 2) {
+                    const int px = x * all.width / 640, py = y * all.height / 480;
+                    if (x < 4 || x > 636 || y < 40 || y > 400 || MiniMap::get().covers(x, y)) {
+                        continue;
+                    }
+                    const bool shows = around(px, py, 2, true);
+                    const bool bare = around(px, py, 3, false) &&
+                                      std::none_of(others.begin(), others.end(),
+                                                   [&](const Rect& r) { return r.has(px, py); });
+                    if (!shows && !bare) {
+                        continue;
+                    }
+                    const EntityClient* picked =
+                        Client::get().pickEntity(static_cast<float>(x), static_cast<float>(y), excluded);
+                    if (shows) {
+                        drawn.emplace_back(static_cast<float>(x), static_cast<float>(y));
+                        missed += picked != shown;
+                        sum = {sum.x + static_cast<float>(x), sum.y + static_cast<float>(y)};
+                        top = y < top.y ? Vec2{static_cast<float>(x), static_cast<float>(y)} : top;
+                    } else {
+                        strays += picked == shown;
+                    }
+                }
+            }
+            ASSERT_GT(drawn.size(), 10u) << "too little of it on the clear screen";
+            EXPECT_EQ(missed, 0) << "of " << drawn.size()
+                                 << " points that show it, these pick another or none";
+            EXPECT_EQ(strays, 0) << "points where nothing of it shows pick it";
+            // The hover text over the middle of it names it; over the ground
+            // just above it, it says nothing of it.
+            const auto hoverText = [&](const Vec2& at) {
+                screen.moveTo(static_cast<int>(at.x), static_cast<int>(at.y));
+                screen.frame();
+                UITooltip tip;
+                if (!UISystem::get().getTooltip(tip)) {
+                    return std::string();
+                }
+                std::string text = stripColorCodesCopy(Localization::get().translateCopy(tip.text));
+                unescapeNewlines(text);
+                return text.substr(0, text.find('\n'));
+            };
+            const Vec2 centre{sum.x / static_cast<float>(drawn.size()),
+                              sum.y / static_cast<float>(drawn.size())};
+            const Vec2 middle =
+                *std::min_element(drawn.begin(), drawn.end(), [&](const Vec2& a, const Vec2& b) {
+                    return std::hypot(a.x - centre.x, a.y - centre.y) <
+                           std::hypot(b.x - centre.x, b.y - centre.y);
+                });
+            EXPECT_EQ(hoverText(middle), name) << "over its middle";
+            bool ground = false;
+            for (float y = top.y - 4.0f; y > top.y - 40.0f && y > 40.0f && !ground; y -= 1.0f) {
+                const int px = static_cast<int>(top.x) * all.width / 640,
+                          py = static_cast<int>(y) * all.height / 480;
+                ground =
+                    around(px, py, 3, false) &&
+                    std::none_of(others.begin(), others.end(), [&](const Rect& r) { return r.has(px, py); });
+                if (ground) {
+                    EXPECT_NE(hoverText({top.x, y}), name)
+                        << "over the ground above it, at " << top.x << ", " << y;
+                }
+            }
+            EXPECT_TRUE(ground) << "no ground to be seen above it";
+            screen.moveTo(620, 300);
+            screen.frame();
+        };
+        ASSERT_NO_FATAL_FAILURE(picksWhatIsDrawn(*goblin));
+        const Covenant* own = player->getCovenant();
+        ASSERT_NE(own, nullptr);
+        // The pedestal in view that stands farthest from the goblin and the
+        // player, who may stand in front of the others.
+        Entity* pedestal = nullptr;
+        float apart = 0.0f;
+        for (int i = 0; i < 4; ++i) {
+            Entity* p = own->getPedestal(i);
+            const EntityClient* e = p ? GameClient::get().getEntity(p->getEntityNumber()) : nullptr;
+            const Vec2 at = e ? Client::get().worldToScreen(e->getPosition(), true) : Vec2{};
+            const float away = std::min(
+                ZonePosition::distanceTo(p ? p->getPosition() : ZonePosition(), beside),
+                ZonePosition::distanceTo(p ? p->getPosition() : ZonePosition(), player->getPosition()));
+            if (e && at.x > 100 && at.x < 540 && at.y > 140 && at.y < 400 && away > apart) {
+                pedestal = p;
+                apart = away;
+            }
+        }
+        ASSERT_NE(pedestal, nullptr) << "no pedestal of the house in view";
+        ASSERT_NO_FATAL_FAILURE(picksWhatIsDrawn(*pedestal));
+        const int gate = findEntity([&](const EntityClient& e) {
+            return e.isGate() && ZonePosition::distanceTo(e.getPosition(), player->getPosition()) < 200.0f;
+        });
+        ASSERT_GE(gate, 0) << "no gate at the house";
+        ASSERT_NO_FATAL_FAILURE(picksWhatIsDrawn(*game.getEntity(gate)));
+    }
 
     game.deleteEntity(goblin, true);
     ASSERT_TRUE(screen.frameUntil([&] { return GameClient::get().getEntity(number) == nullptr; }))

@@ -72,12 +72,14 @@ protected:
         ASSERT_NE(entity, nullptr) << "no mirror of " << number;
         const Vec2 feet = client.worldToScreen(entity->getPosition(), true);
         const PlayerClient* player = client.getLocalPlayer();
+        // The mouse gives whole points: the one picked is the one pressed.
         for (int dy = -40; dy <= 8; dy += 2) {
             for (int dx = -16; dx <= 16; dx += 2) {
-                const float x = feet.x + static_cast<float>(dx), y = feet.y + static_cast<float>(dy);
-                if (client.pickEntity(x, y, player->pickExclusion()) == entity) {
-                    client.onButtonPress(0, true, static_cast<int>(x), static_cast<int>(y));
-                    client.onButtonPress(0, false, static_cast<int>(x), static_cast<int>(y));
+                const int x = static_cast<int>(feet.x) + dx, y = static_cast<int>(feet.y) + dy;
+                if (client.pickEntity(static_cast<float>(x), static_cast<float>(y),
+                                      player->pickExclusion()) == entity) {
+                    client.onButtonPress(0, true, x, y);
+                    client.onButtonPress(0, false, x, y);
                     return;
                 }
             }

@@ -1,6 +1,7 @@
 // The description key (H) in a new game, as a user meets it: the whole
 // program windowed under Xvfb on the shipped data, driven with the mouse and
-// keys. Over the world with nothing selected it opens the story of the town;
+// keys. Over the world with nothing selected it opens the story of the town,
+// and over a townsman whose hover text offers the key, his story;
 // over the starting weapon it opens nothing and tells nothing; the tutor's
 // first lesson leaves the town's chronicle at the player's feet, picked up
 // by its name under Alt, and over it in the bag the key opens the book's
@@ -8,7 +9,9 @@
 #include "client/Client.h"
 #include "client/GameClient.h"
 #include "client/mirrors/EntityClient.h"
+#include "engine/app/Application.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/data/Localization.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "game/definitions/GameEnums.h"
@@ -143,6 +146,41 @@ TEST(StoryKeyXvfbTest, HOpensTheStoryOfTheTownTheTutorsBookAndTheTutor)
     ASSERT_TRUE(overBareGround()) << "no bare ground in the view";
     ASSERT_NO_FATAL_FAILURE(opensStory("Text/areaTown.txt"));
     ASSERT_NO_FATAL_FAILURE(closeStory());
+
+    // Nothing selected, the pointer on a townsman whose hover text offers
+    // the key: his story, not the town's. The town stands still meanwhile.
+    Application::runConsoleLine("set paused 1");
+    const EntityClient* teller = nullptr;
+    ASSERT_TRUE(window.frameUntil([&] {
+        const EntityClient* excluded = Client::get().getLocalPlayer()->pickExclusion();
+        for (int n = 0; n < GameClient::kEntityCount && !teller; ++n) {
+            const EntityClient* e = GameClient::get().getEntity(n);
+            if (!e || e->getTextFile().empty() || titleOf(e->getTextFile()).empty()) {
+                continue;
+            }
+            const ScreenRect box = Client::get().getEntityScreenRect(*e);
+            for (float y = box.top + 2.0f; y < box.bottom && !teller; y += 3.0f) {
+                for (float x = box.left + 2.0f; x < box.right && !teller; x += 3.0f) {
+                    if (x > 4 && x < 636 && y > 40 && y < 400 && !underAWindow(x, y) &&
+                        Client::get().pickEntity(x, y, excluded) == e) {
+                        window.moveTo(static_cast<int>(x), static_cast<int>(y));
+                        teller = Client::get().getHoverEntity() == e ? e : nullptr;
+                    }
+                }
+            }
+        }
+        return teller != nullptr;
+    })) << "no one with a story under the pointer";
+    ASSERT_EQ(Client::get().getTargetEntity(), nullptr);
+    UITooltip tip;
+    ASSERT_TRUE(ui.getTooltip(tip)) << "no hover text";
+    EXPECT_NE(Localization::get().translateCopy(tip.text).find("Press H for description"), std::string::npos)
+        << tip.text;
+    ASSERT_NO_FATAL_FAILURE(opensStory(teller->getTextFile()));
+    ASSERT_NO_FATAL_FAILURE(closeStory());
+    Application::runConsoleLine("set paused 0");
+    ASSERT_TRUE(window.frameUntil([] { return !Client::get().isPaused(); }));
+    told.clear(); // "Paused"
 
     // The starting weapon in the first bag tells no story: nothing opens,
     // nothing is said.

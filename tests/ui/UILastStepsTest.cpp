@@ -48,19 +48,24 @@ TEST(UILastStepsTest, TheAreaLabelGivesTheAreaOfThePlayerAndOpensItsStory)
     }
 
     // The history: the text of the widget under the pointer (a clickable
-    // one), else the selected one's story file, else, over no widget, the
-    // story of the area the player stands in; only a file the game has
-    // opens the story, anything else opens nothing and tells nothing.
+    // one), else, over no widget, the story of the one the pointer names
+    // (its hover text offers the key), else the selected one's story file,
+    // else, over no widget, the story of the area the player stands in;
+    // only a file the game has opens the story, anything else opens nothing
+    // and tells nothing.
     TempDir userDir;
     FileSystem files(gameDataPath(), userDir.path().string(), false);
     bench.view.localPlayer = &player;
     const std::string chronicle = "Text/foundersChronicle.txt";
     const std::string town = "Text/areaTown.txt";
+    const std::string steward = "Text/townSteward.txt";
+    TestEntityMirror hovered;
     struct History {
         int level;            // of the area the label names, and the player's
         bool overLabel;       // the pointer on the area label
         std::string selected; // the selected one's story file
         std::string opened;   // empty: nothing opens
+        std::string under = ""; // the story file of the one under the pointer
     };
     bench.view.levelNames[7] = chronicle;
     bench.view.levelStories[3] = town;
@@ -75,19 +80,28 @@ TEST(UILastStepsTest, TheAreaLabelGivesTheAreaOfThePlayerAndOpensItsStory)
                                  {3, false, chronicle, chronicle},
                                  {3, false, "Text/noSuchStory.txt", town},
                                  {3, true, "", ""},
-                                 {4, false, "", ""}};
+                                 {4, false, "", ""},
+                                 {3, false, "", steward, steward},
+                                 {3, false, chronicle, steward, steward},
+                                 {3, false, chronicle, chronicle, "Text/noSuchStory.txt"},
+                                 {3, false, "", town, "Text/noSuchStory.txt"},
+                                 {0, true, chronicle, chronicle, steward},
+                                 {3, true, "", "", steward}};
     for (const History& h : histories) {
         SCOPED_TRACE(std::to_string(h.level) + (h.overLabel ? " on the label, " : " elsewhere, ") +
-                     "selected: " + h.selected);
+                     "selected: " + h.selected + ", under the pointer: " + h.under);
         bench.ui.setStoryFile("");
         bench.ui.removeFromMenuStack(story);
         bench.view.currentLevel = h.level;
         bench.view.storyFile = h.selected;
+        hovered.setTextFile(h.under);
+        bench.view.underMouse = h.under.empty() ? nullptr : &hovered;
         bench.input.setMousePosition(h.overLabel ? 20 : 300, h.overLabel ? 15 : 300);
         executeCommandLine("showHistory");
         EXPECT_EQ(bench.ui.getStoryFile(), h.opened);
         EXPECT_EQ(bench.ui.isOnMenuStack(story), !h.opened.empty());
     }
+    bench.view.underMouse = nullptr;
     EXPECT_TRUE(bench.view.errors.empty());
 }
 

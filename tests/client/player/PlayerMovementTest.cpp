@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -377,8 +378,10 @@ TEST_F(PlayerMovementTest, TheUpdateNamesLevelsKeepsTheDeadDownAndLetsFarStrange
     player->setTarget(nullptr, true);
 
     // Tab: the foes in sight, the nearest first, then one behind a closed
-    // door; never one in hiding or beyond the selection distance, and
-    // nothing while the player is dead. The numbers run against that order.
+    // door; never one in hiding, beyond the selection distance or where no
+    // path leads (past the path search's reach, as across a level's edge:
+    // the walk to it says "Path blocked"), and nothing while the player is
+    // dead. The numbers run against that order.
     const float grid = GameData::get().rules().gridSize;
     {
         EntityUpdateRecord door;
@@ -413,8 +416,10 @@ TEST_F(PlayerMovementTest, TheUpdateNamesLevelsKeepsTheDeadDownAndLetsFarStrange
     EntityClient* further = foe(32, ZonePosition(0, home.x + 5.0f * grid, home.y), 0);
     EntityClient* nearer = foe(33, ZonePosition(0, home.x + 2.0f * grid, home.y), 0);
     EntityClient* far = foe(34, ZonePosition(0, home.x + reach + 200.0f, home.y), 0);
-    ASSERT_TRUE(hiding && walledOff && further && nearer && far);
-    for (const EntityClient* e : {walledOff, further, nearer, far}) {
+    EntityClient* pathless = foe(35, ZonePosition(0, home.x + 27.0f * grid, home.y), 0);
+    ASSERT_TRUE(hiding && walledOff && further && nearer && far && pathless);
+    ASSERT_LT(27.0f * grid, reach);
+    for (const EntityClient* e : {walledOff, further, nearer, far, pathless}) {
         ASSERT_EQ(e->getMouseAction(true, false), PlayerClient::kActionAttack) << e->getEntityNumber();
     }
     ASSERT_FALSE(player->isInSight(*walledOff));
@@ -430,8 +435,19 @@ TEST_F(PlayerMovementTest, TheUpdateNamesLevelsKeepsTheDeadDownAndLetsFarStrange
     mirrorHealth(100);
     player->update(0.0f);
     for (EntityClient* expected : {nearer, further, walledOff, nearer}) {
-        EXPECT_EQ(tab(), expected) << "expected " << expected->getEntityNumber();
+        const EntityClient* chosen = tab();
+        EXPECT_EQ(chosen, expected) << "chose " << (chosen ? chosen->getEntityNumber() : -1) << ", expected "
+                                    << expected->getEntityNumber();
     }
+    // Chosen, the one no path leads to is walked at in vain.
+    player->setTarget(pathless, true);
+    player->setAction(PlayerClient::kActionAttack, false, true);
+    texts.clear();
+    for (int i = 0; i < 3; ++i) {
+        player->update(0.05f);
+    }
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const ClientTextEvent& e) { return e.text == "Path blocked"; }));
 }
 
 } // namespace
