@@ -243,7 +243,11 @@ void Entity::releaseModel()
 void Entity::loadResource(const std::string& name, ResourceHandle& out)
 {
     if (ResourceSystem* resources = ResourceSystem::instance()) {
-        resources->load(name, out);
+        // The world plays by its models (an idle picked by a draw, the length
+        // of a fall): a model is there from the step that names it, so a
+        // world plays the same however soon the loader gets to it.
+        if (resources->load(name, out))
+            resources->get(out);
     }
     // The client learns the name no later than the message carrying the index.
     ServerLink::registerResourceName(name);

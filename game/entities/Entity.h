@@ -48,7 +48,8 @@ public:
     void loadFromDatabase() override;
     void setPosition(const ZonePosition& position) override;
     void releaseModel() override;
-    // Loads through the resource system and names the file to clients.
+    // Loads through the resource system, waiting for the file, and names it
+    // to clients.
     void loadResource(const std::string& name, ResourceHandle& out) override;
     void update(float dt) override;
     // 0, but for a covenant's life stone: its defence, armour and

@@ -1,10 +1,14 @@
 #include "game/entities/Entity.h"
 #include "engine/core/ByteBuffer.h"
 #include "engine/core/DebugSystem.h"
+#include "engine/core/Random.h"
 #include "support/GridTopology.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -199,6 +203,26 @@ TEST_F(EntityTest, PrintInfoShowsHealthAndAnimation)
     e->printInfo();
     EXPECT_TRUE(world.log.contains("Health 25/40"));
     EXPECT_TRUE(world.log.contains("Anim name: idle"));
+}
+
+// The box man has two idles, one picked by a draw of the game's stream. No
+// loader thread runs here: the first body's model is only queued when it is
+// named, as when the loader is behind, and the second's is loaded already.
+// Both worlds must go on alike.
+TEST_F(EntityTest, AModelPlaysFromTheStepThatNamesItHoweverSoonItIsLoaded)
+{
+    ASSERT_FALSE(world.resources.isLoaderRunning());
+    ASSERT_LT(world.resources.findEntry("Models/BoxMan/boxman.mdl"), 0);
+    std::vector<std::pair<int, uint32_t>> firstSteps;
+    for (int i = 0; i < 2; ++i) {
+        Random::setState(0, 4242u);
+        Entity* e = make();
+        e->update(0.05f);
+        EXPECT_TRUE(e->isPlayingAnimation("idle")) << "body " << i;
+        firstSteps.emplace_back(e->getAnimation(), Random::getState(0));
+        world.resources.waitForQueueEmpty();
+    }
+    EXPECT_EQ(firstSteps[0], firstSteps[1]);
 }
 
 TEST_F(EntityTest, PlaySoundRegistersTheNameAndRecordsTheEvent)
