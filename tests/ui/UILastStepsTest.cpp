@@ -61,10 +61,10 @@ TEST(UILastStepsTest, TheAreaLabelGivesTheAreaOfThePlayerAndOpensItsStory)
     const std::string steward = "Text/townSteward.txt";
     TestEntityMirror hovered;
     struct History {
-        int level;            // of the area the label names, and the player's
-        bool overLabel;       // the pointer on the area label
-        std::string selected; // the selected one's story file
-        std::string opened;   // empty: nothing opens
+        int level;              // of the area the label names, and the player's
+        bool overLabel;         // the pointer on the area label
+        std::string selected;   // the selected one's story file
+        std::string opened;     // empty: nothing opens
         std::string under = ""; // the story file of the one under the pointer
     };
     bench.view.levelNames[7] = chronicle;
