@@ -60,6 +60,7 @@
 #include "server/Server.h"
 #include "sound/SoundResourceTypes.h"
 #include "sound/SoundSystem.h"
+#include "support/ClientWaits.h"
 #include "support/PlayState.h"
 #include "support/RecordingClientUi.h"
 #include "support/RecordingSoundDriver.h"
@@ -1931,15 +1932,7 @@ TEST_F(StateReadBackResumed, AMemberGuardRelicQuestAndGatesComeBackAtEveryContin
     ASSERT_NE(played.find("gates 0 1 copy 0 1\n"), std::string::npos) << played;
     // The quest as the log shows it, and the time left it shows on the
     // client's clock, which goes on from the saved one.
-    const auto inLog = [this, number = held->id]() -> const QuestClient* {
-        const PlayerClient* own = client->getLocalPlayer();
-        for (int slot = 0; own && slot < PlayerClient::kQuestSlots; ++slot) {
-            if (const QuestClient* shown = own->getQuestSlot(slot); shown && shown->id == number) {
-                return shown;
-            }
-        }
-        return nullptr;
-    };
+    const auto inLog = [number = held->id] { return questInLog(number); };
     const auto logged = [&inLog] { return inLog() ? questState(*inLog()) : std::string("not in the log"); };
     const auto timeLeft = [&inLog] {
         return inLog() ? inLog()->getTimeLeft(GameClient::get().getGameTime()) : -1.0;

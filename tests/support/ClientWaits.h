@@ -2,6 +2,7 @@
 
 #include "client/Client.h"
 #include "client/GameClient.h"
+#include "client/mirrors/QuestClient.h"
 #include "client/player/PlayerClient.h"
 #include "game/world/World.h"
 #include "ui/UISystem.h"
@@ -26,4 +27,16 @@ inline bool standsOnBuiltLevel()
     World* world = World::instance();
     return at.zone >= 0 && world && world->isLevelLoaded(at.zone) && !world->hasPendingBuilds() &&
            Client::get().getLocalPlayer()->getServerMirror() != nullptr;
+}
+
+// The quest of this number as the local player's quest log shows it.
+inline const QuestClient* questInLog(int number)
+{
+    const PlayerClient* own = Client::instance() ? Client::get().getLocalPlayer() : nullptr;
+    for (int slot = 0; own && slot < PlayerClient::kQuestSlots; ++slot) {
+        if (const QuestClient* shown = own->getQuestSlot(slot); shown && shown->id == number) {
+            return shown;
+        }
+    }
+    return nullptr;
 }

@@ -19,6 +19,7 @@
 #include "game/quests/Quest.h"
 #include "game/world/Game.h"
 #include "main/ProgramHooks.h"
+#include "support/ClientWaits.h"
 #include "support/HeadlessMenus.h"
 #include "support/PlayState.h"
 #include "support/TestSupport.h"
@@ -180,15 +181,7 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
         Client::instance()->showHelpTopic(topic);
     }
     // The quest as the log shows it, and the time left it shows.
-    const auto inLog = [number]() -> const QuestClient* {
-        const PlayerClient* own = Client::instance()->getLocalPlayer();
-        for (int slot = 0; own && slot < PlayerClient::kQuestSlots; ++slot) {
-            if (const QuestClient* shown = own->getQuestSlot(slot); shown && shown->id == number) {
-                return shown;
-            }
-        }
-        return nullptr;
-    };
+    const auto inLog = [number] { return questInLog(number); };
     const auto logged = [&inLog] { return inLog() ? questState(*inLog()) : std::string("not in the log"); };
     const auto timeLeft = [&inLog] {
         return inLog() ? inLog()->getTimeLeft(GameClient::get().getGameTime()) : -1.0;
