@@ -259,8 +259,10 @@ void expectNoticeClear(WindowedGame& window, const std::string& said, int kind,
     for (const char* name : windows) {
         const UIMenu* open = UISystem::get().findMenu(name);
         ASSERT_TRUE(open && open->isActive()) << name;
+        // A point in from each edge: the window's first column of pixels may
+        // round to what stands beside it, such as the help row, which blinks.
         const Vec2 at = open->getPosition(), extent = open->getSize();
-        EXPECT_EQ(changed(at.x, at.y, at.x + extent.x, at.y + extent.y), 0)
+        EXPECT_EQ(changed(at.x + 1.0f, at.y + 1.0f, at.x + extent.x - 1.0f, at.y + extent.y - 1.0f), 0)
             << name << ": the notice at " << box[0] << ", " << box[1] << " lies over it";
     }
     for (const std::array<float, 4>& b : kept) {
