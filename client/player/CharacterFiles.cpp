@@ -63,21 +63,6 @@ bool write(const std::string& file, const ByteBuffer& bytes)
     return true;
 }
 
-std::optional<std::vector<uint8_t>> read(const std::string& file)
-{
-    FileSystem* files = FileSystem::instance();
-    if (!files) {
-        return std::nullopt;
-    }
-    if (auto bytes = files->readFile(file, true)) {
-        return bytes;
-    }
-    if (files->fileExists(file, true)) {
-        return std::vector<uint8_t>();
-    }
-    return std::nullopt;
-}
-
 void logRefusal(const std::string& file, const std::string& field, size_t offset)
 {
     debugPrint(2, "%s: %s at byte %zu\n", CharacterFileName::onDisk(file).c_str(), field.c_str(), offset);
@@ -129,7 +114,7 @@ ReadResult readChecked(const std::string& file,
     }
     if (read == FileSystem::UserRead::Failed) {
         // Not damaged: the bytes were never seen.
-        debugPrint(3, "%s: cannot be read: %s\n", file.c_str(), reason.c_str());
+        debugPrint(3, "%s: cannot be read: %s\n", CharacterFileName::onDisk(file).c_str(), reason.c_str());
         if (why) {
             *why = "cannot be read: " + reason;
         }

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,9 +19,6 @@ bool fileName(const std::string& characterName, const char* extension, std::stri
 // written. False, with a level-3 line naming the file, when it fails, and
 // when the file is a damaged one that could not be set aside (it is kept).
 bool write(const std::string& file, const ByteBuffer& bytes);
-// The whole file; nothing when it does not exist. An existing empty file
-// comes back as an empty buffer.
-std::optional<std::vector<uint8_t>> read(const std::string& file);
 // One level-2 line "<file>: <field> at byte <offset>".
 void logRefusal(const std::string& file, const std::string& field, size_t offset);
 // Renames a refused file to "<file>.damaged" (replacing an older one), with a

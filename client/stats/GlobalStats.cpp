@@ -5,6 +5,9 @@
 #include "client/player/PlayerClient.h"
 #include "client/player/PlayerCovenantClient.h"
 #include "engine/core/ByteBuffer.h"
+#include "engine/core/DebugSystem.h"
+#include "engine/files/CharacterFileName.h"
+#include "engine/files/FileSystem.h"
 #include "game/definitions/CharacterClass.h"
 #include "game/definitions/GameData.h"
 #include "game/definitions/GameFormulas.h"
@@ -120,12 +123,23 @@ bool GlobalStats::parse(ByteBuffer& in, std::vector<Record>& out, std::string& f
 void GlobalStats::load()
 {
     s_records.clear();
-    std::optional<std::vector<uint8_t>> bytes = CharacterFiles::read(kFile);
-    if (!bytes) {
+    FileSystem* files = FileSystem::instance();
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    const FileSystem::UserRead read =
+        files ? files->readUserFile(kFile, bytes, reason) : FileSystem::UserRead::Missing;
+    if (read == FileSystem::UserRead::Missing) {
         CharacterFiles::keepDamaged(kFile, false);
         return;
     }
-    ByteBuffer in(std::move(*bytes));
+    if (read == FileSystem::UserRead::Failed) {
+        // Taken as empty, the next save wrote every character's records
+        // over it. It is set aside whole (or, failing that, not saved over).
+        debugPrint(3, "%s: cannot be read: %s\n", CharacterFileName::onDisk(kFile).c_str(), reason.c_str());
+        CharacterFiles::setAside(kFile);
+        return;
+    }
+    ByteBuffer in(std::move(bytes));
     std::string field;
     size_t offset = 0;
     if (!parse(in, s_records, field, offset)) {

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -114,6 +118,21 @@ TEST_F(GlobalStatsTest, ADamagedFileKeepsItsCompleteRecordsAndIsCopiedAside)
     GlobalStats::load();
     EXPECT_TRUE(GlobalStats::records().empty());
     EXPECT_TRUE(world.log.contains("chars/global.sts: version at byte 0", 2));
+    // One that cannot be read is set aside whole, not saved over as empty.
+    store(whole);
+    world.log.clear();
+    rlimit files{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
+    const rlimit none{0, files.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    GlobalStats::load();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+    EXPECT_TRUE(GlobalStats::records().empty());
+    EXPECT_TRUE(
+        world.log.contains("chars/global.sts: cannot be read: " + std::string(std::strerror(EMFILE)), 3));
+    ASSERT_TRUE(GlobalStats::save());
+    EXPECT_EQ(readFileBytes(world.temp.path() / "chars" / "global.sts.damaged"),
+              std::vector<uint8_t>(whole.data(), whole.data() + whole.size()));
     // A count beyond what the bytes can hold allocates nothing.
     ByteBuffer huge;
     huge.writeInt(int32_t(39));
