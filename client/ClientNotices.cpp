@@ -128,6 +128,11 @@ void Client::addFrameTexts()
         }
         m_pausePlaced = true;
     };
+    if (!m_notices.empty()) {
+        // Notices that went are forgotten: the windows' layout is watched
+        // only while one stands.
+        otherNotices(-1);
+    }
     if (paused || !m_notices.empty()) {
         const size_t layout = m_ui.layoutOfNotices();
         if (layout != m_noticeLayout) {
@@ -135,7 +140,6 @@ void Client::addFrameTexts()
             // and the notices placed before it.
             m_noticeLayout = layout;
             m_pausePlaced = false;
-            otherNotices(-1);
             ClientUi::Boxes placed;
             if (paused) {
                 placeBanner(placed);

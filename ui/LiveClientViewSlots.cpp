@@ -11,8 +11,8 @@
 #include "game/definitions/GameData.h"
 #include "game/definitions/ItemBase.h"
 #include "game/skills/SkillDefinition.h"
+#include "ui/widgets/UISkillSlotIncrease.h"
 
-#include <cmath>
 #include <iterator>
 
 // The reads and requests of the item, skill and hot-bar slots.
@@ -125,8 +125,7 @@ const SkillBase* LiveClientView::getPlayerSkill(int tree, int skill) const
 bool LiveClientView::isSkillRaiseShortOfMoney() const
 {
     const PlayerClient* p = player();
-    const GameData* data = GameData::instance();
-    if (!p || !p->skills || !data) {
+    if (!p || !p->skills) {
         return false;
     }
     const int points = p->stats.get(toIndex(CharacterStat::SkillPointsLeft));
@@ -134,17 +133,12 @@ bool LiveClientView::isSkillRaiseShortOfMoney() const
     bool payable = false;
     bool wantsMoney = false;
     for (const SkillBase* skill : p->skills->getSkills()) {
-        const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
-        // As the raise button judges a raise (UISkillSlotIncrease::canRaise).
-        if (!definition || definition->isBasic() || definition->statReq != SkillDefinition::kNoStat ||
-            (definition->maxSkillLevel != 0 && skill->getLevel() >= getSkillMaxLevel(*skill))) {
+        int cost = 0;
+        double price = 0.0;
+        if (!skill || !UISkillSlotIncrease::raiseCost(*skill, cost, price) || cost > points) {
             continue;
         }
-        const int cost = skill->getPointCost(skill->getLevel());
-        if (cost > points) {
-            continue;
-        }
-        if (std::floor(static_cast<double>(data->rules().moneyPerSkillPoint) * cost) <= money) {
+        if (price <= money) {
             payable = true;
         } else {
             wantsMoney = true;

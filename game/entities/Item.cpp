@@ -37,17 +37,6 @@ void Item::clear()
     m_owner = nullptr;
 }
 
-int Item::getGainAtLevel(const std::string& gain) const
-{
-    const Database* db = Database::instance();
-    const DatabaseEntry* e = getItemEntry();
-    if (!db || !e)
-        return 0;
-    float levels = static_cast<float>(getLevel() - 1);
-    float value = db->getFloat(e, gain + "Base", 0.0f) + db->getFloat(e, gain + "PerLevel", 0.0f) * levels;
-    return static_cast<int>(std::floor(value + 0.5f));
-}
-
 bool Item::applySetBonuses(Sentient* user)
 {
     if (!user)

@@ -24,8 +24,6 @@ public:
     // Gives the user the partial and full set effects its equipped items
     // qualify for (and it has not yet); true when any was given.
     bool applySetBonuses(Sentient* user);
-    // A use gain ("MinHealthGain" …) at the item's level.
-    int getGainAtLevel(const std::string& gain) const;
 
 private:
     // Moves this bag from (group, slot) to the first empty bag place.

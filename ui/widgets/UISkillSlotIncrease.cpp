@@ -35,18 +35,15 @@ const UISkillSlot* UISkillSlotIncrease::parentSlot() const
     return dynamic_cast<const UISkillSlot*>(getParent());
 }
 
-bool UISkillSlotIncrease::canRaise() const
+bool UISkillSlotIncrease::raiseCost(const SkillBase& skill, int& points, double& money)
 {
-    const UISkillSlot* slot = parentSlot();
-    const SkillBase* skill = slot ? slot->getSkill() : nullptr;
-    const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
-    ClientView* view = widgetClientView();
-    if (!definition || !view || !view->hasLocalPlayer() || definition->isBasic()) {
+    const SkillDefinition* definition = skill.getDefinition();
+    if (!definition || definition->isBasic()) {
         return false;
     }
-    int level = skill->getLevel();
+    const int level = skill.getLevel();
     // A skill without a maximum may always be raised.
-    if (definition->maxSkillLevel != 0 && level >= getSkillMaxLevel(*skill)) {
+    if (definition->maxSkillLevel != 0 && level >= getSkillMaxLevel(skill)) {
         return false;
     }
     // A skill that rises with a stat is not bought with points: the server
@@ -54,11 +51,25 @@ bool UISkillSlotIncrease::canRaise() const
     if (definition->statReq != SkillDefinition::kNoStat) {
         return false;
     }
-    const int points = skill->getPointCost(level);
+    points = skill.getPointCost(level);
+    money = moneyForPoints(points);
+    return true;
+}
+
+bool UISkillSlotIncrease::canRaise() const
+{
+    const UISkillSlot* slot = parentSlot();
+    const SkillBase* skill = slot ? slot->getSkill() : nullptr;
+    ClientView* view = widgetClientView();
+    int points = 0;
+    double money = 0.0;
+    if (!skill || !view || !view->hasLocalPlayer() || !raiseCost(*skill, points, money)) {
+        return false;
+    }
     // The server refuses a raise the gold does not cover ("Not enough
     // money"); the button is shown only for a raise that goes through.
     return points <= view->getPlayerStat(kSkillPointsStat) &&
-           moneyForPoints(points) <= static_cast<double>(view->getPlayerStat(kMoneyStat));
+           money <= static_cast<double>(view->getPlayerStat(kMoneyStat));
 }
 
 void UISkillSlotIncrease::draw()
