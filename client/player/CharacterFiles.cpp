@@ -102,11 +102,9 @@ ReadResult readChecked(const std::string& file,
                        const std::function<bool(ByteBuffer& in, std::string& field)>& reader,
                        std::string* why)
 {
-    FileSystem* files = FileSystem::instance();
     std::vector<uint8_t> bytes;
     std::string reason;
-    const FileSystem::UserRead read =
-        files ? files->readUserFile(file, bytes, reason) : FileSystem::UserRead::Missing;
+    const FileSystem::UserRead read = FileSystem::readUser(file, bytes, reason);
     if (read == FileSystem::UserRead::Missing) {
         // Gone (moved away by hand): nothing damaged is left to keep.
         keepDamaged(file, false);

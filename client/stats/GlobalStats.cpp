@@ -123,11 +123,9 @@ bool GlobalStats::parse(ByteBuffer& in, std::vector<Record>& out, std::string& f
 void GlobalStats::load()
 {
     s_records.clear();
-    FileSystem* files = FileSystem::instance();
     std::vector<uint8_t> bytes;
     std::string reason;
-    const FileSystem::UserRead read =
-        files ? files->readUserFile(kFile, bytes, reason) : FileSystem::UserRead::Missing;
+    const FileSystem::UserRead read = FileSystem::readUser(kFile, bytes, reason);
     if (read == FileSystem::UserRead::Missing) {
         CharacterFiles::keepDamaged(kFile, false);
         return;

@@ -673,6 +673,18 @@ FileSystem::UserRead FileSystem::readUserFile(const std::string& name, std::vect
     return UserRead::Read;
 }
 
+FileSystem::UserRead FileSystem::readUser(const std::string& name, std::vector<uint8_t>& out,
+                                          std::string& reason)
+{
+    FileSystem* files = instance();
+    if (!files) {
+        out.clear();
+        reason.clear();
+        return UserRead::Missing;
+    }
+    return files->readUserFile(name, out, reason);
+}
+
 bool FileSystem::fileExists(const std::string& name, bool userDirectory)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);

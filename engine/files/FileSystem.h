@@ -138,6 +138,8 @@ public:
     // is there but cannot be read.
     enum class UserRead { Read, Missing, Failed };
     UserRead readUserFile(const std::string& name, std::vector<uint8_t>& out, std::string& reason);
+    // The same through the running file system; Missing without one.
+    static UserRead readUser(const std::string& name, std::vector<uint8_t>& out, std::string& reason);
 
     // Deletes a file of the user directory; the result is not reported.
     void deleteUserFile(const std::string& name);

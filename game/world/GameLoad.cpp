@@ -407,11 +407,9 @@ bool Game::loadCharacter(std::string& error, std::string* told)
         }
         return false;
     }
-    FileSystem* files = FileSystem::instance();
     std::vector<uint8_t> bytes;
     std::string reason;
-    const FileSystem::UserRead read =
-        files ? files->readUserFile(fileName, bytes, reason) : FileSystem::UserRead::Missing;
+    const FileSystem::UserRead read = FileSystem::readUser(fileName, bytes, reason);
     if (read == FileSystem::UserRead::Missing) {
         return false;
     }
