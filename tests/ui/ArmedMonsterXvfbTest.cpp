@@ -467,7 +467,8 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
         ASSERT_TRUE(screen.frameUntil([&] { return caughtUp(*actor, n) && viewCaughtUp(*player); }))
             << typeName;
         GraphicsSystem::get().clearTextEvents();
-        const Picture shown = screen.stillShot();
+        // Still around it: elsewhere an animation plays on while paused.
+        const Picture shown = screen.stillShot(240, 60, 400, 240);
         const EntityClient& e = *mirrorOf();
         ZonePosition3 place;
         Matrix3 facing;
@@ -478,7 +479,7 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
         game.deleteEntity(actor, true);
         ASSERT_TRUE(screen.frameUntil([&] { return mirrorOf() == nullptr; })) << typeName;
         GraphicsSystem::get().clearTextEvents();
-        const Picture bare = screen.stillShot();
+        const Picture bare = screen.stillShot(240, 60, 400, 240);
         const std::vector<Rect> after = othersRects(bare, -1);
         others.insert(others.end(), after.begin(), after.end());
         out = lookOf(shown, bare, area, others);
@@ -556,11 +557,19 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     GraphicsSystem::get().clearTextEvents();
     const EntityClient& shown = *GameClient::get().getEntity(underNumber);
     shown.getWorldTransform(at, turn);
-    const Picture mapped = screen.stillShot();
+    // Still over the disc: elsewhere an animation plays on while paused,
+    // and a whole screen never settles.
+    const auto stillDisc = [&] {
+        return screen.stillShot(std::max(0, static_cast<int>(mask.x - disc)),
+                                std::max(0, static_cast<int>(mask.y - disc)),
+                                std::min(640, static_cast<int>(mask.x + disc) + 1),
+                                std::min(480, static_cast<int>(mask.y + disc) + 1));
+    };
+    const Picture mapped = stillDisc();
     Rect body2;
     ASSERT_TRUE(modelRect(mapped, *shown.getModel(), shown.getAnimation(), at, shown.getScale(), 0, body2));
     Application::runConsoleLine("set miniMapOn 0");
-    const Picture unmapped = screen.stillShot();
+    const Picture unmapped = stillDisc();
     Application::runConsoleLine("set miniMapOn 1");
     // The markers on the map, on the interface.
     std::vector<Vec2> markers;
@@ -578,9 +587,9 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     game.deleteEntity(under, true);
     ASSERT_TRUE(screen.frameUntil([&] { return GameClient::get().getEntity(underNumber) == nullptr; }));
     GraphicsSystem::get().clearTextEvents();
-    const Picture gone = screen.stillShot();
+    const Picture gone = stillDisc();
     Application::runConsoleLine("set miniMapOn 0");
-    const Picture goneUnmapped = screen.stillShot();
+    const Picture goneUnmapped = stillDisc();
     Application::runConsoleLine("set miniMapOn 1");
     // Its bounds' rectangle stands at its place but at no facing or frame:
     // one that turned is drawn partly beside it. So what the goblin changes
