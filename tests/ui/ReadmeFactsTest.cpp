@@ -186,7 +186,8 @@ std::string lowerLetters(const std::string& text)
 // alias below, lies in the action's name.
 bool actionMatches(const std::string& readmeAction, const std::string& virtualAction)
 {
-    static const std::map<std::string, std::string> aliases = {{"hot bar", "useslot"}};
+    static const std::map<std::string, std::string> aliases = {{"hot bar", "useslot"},
+                                                               {"message log", "textevent"}};
     const std::string name = lowerLetters(virtualAction);
     for (const auto& [words, part] : aliases) {
         if (readmeAction.find(words) != std::string::npos && name.find(part) != std::string::npos) {
@@ -232,6 +233,8 @@ const std::map<std::string, std::vector<std::string>> kNamedKeys = {
     {"F1…F4", {"f1", "f2", "f3", "f4"}},
     {"F6…F9", {"f6", "f7", "f8", "f9"}},
     {"[ and ]", {"lbracket", "rbracket"}},
+    {"Page Up and Page Down", {"pgup", "pgdn"}},
+    {"End", {"end"}},
 };
 
 struct Problems {

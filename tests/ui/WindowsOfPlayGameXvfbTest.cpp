@@ -57,6 +57,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <tuple>
@@ -1651,10 +1652,11 @@ std::vector<std::string> logLines()
 // Continue brings the message log back once, its lines fading, under the
 // lines that come with the join: the log's backdrop holds words on every
 // line it covers, on the first Continue of a new character and on one
-// after a game that still showed a line. Then the target at the top of the
-// screen: its name, level and health bar show the player itself after a
-// talk window's Close selects it; a right click selects the merchant, and
-// one on the player leaves it so.
+// after a game that still showed a line; Page Up brings the faded lines
+// back, End leaves the newest. Then the target at the top of the screen: its
+// name, level and health bar show the player itself after a talk window's
+// Close selects it; a right click selects the merchant, and one on the
+// player leaves it so.
 TEST(WindowsOfPlayGameXvfbTest, ContinueShowsTheLogWithItsWordsAndTheTargetWithItsName)
 {
     WindowedGame window;
@@ -1749,6 +1751,33 @@ TEST(WindowsOfPlayGameXvfbTest, ContinueShowsTheLogWithItsWordsAndTheTargetWithI
         for (size_t i = 0; i < lines.size(); ++i) {
             EXPECT_GT(lines[i].dark, 0.5) << "the backdrop, line " << i;
             EXPECT_GT(lines[i].lit, 20) << "the backdrop stands without words, line " << i;
+        }
+        // The faded lines within reach on their keys: each Page Up brings
+        // one more back over the log, with its words; Page Down takes one
+        // away, End all. The log shows its visible lines, at most
+        // ui_maxTextEventsShown, under those brought back.
+        {
+            auto visibleLines = [] {
+                size_t visible = 0;
+                for (const TextEvent& e : GraphicsSystem::get().getTextEvents().events()) {
+                    visible += e.kind == TextEventList::kLogKind && e.visible ? 1 : 0;
+                }
+                const int most = std::atoi(getUserVarString("ui_maxTextEventsShown").c_str());
+                return most > 0 ? std::min(visible, static_cast<size_t>(most)) : visible;
+            };
+            const size_t back = std::min<size_t>(saved.size(), 3);
+            for (size_t i = 0; i < back; ++i) {
+                window.key(SDL_SCANCODE_PAGEUP);
+            }
+            const std::vector<LogBoxLine> scrolled = logBoxLines(window.shot(false, "log-back.png"));
+            EXPECT_EQ(scrolled.size(), visibleLines() + back) << "the lines Page Up brought back";
+            for (size_t i = 0; i < scrolled.size(); ++i) {
+                EXPECT_GT(scrolled[i].lit, 20) << "no words on line " << i << " brought back";
+            }
+            window.key(SDL_SCANCODE_PAGEDOWN);
+            EXPECT_EQ(logBoxLines(window.shot()).size(), visibleLines() + back - 1) << "after Page Down";
+            window.key(SDL_SCANCODE_END);
+            EXPECT_EQ(logBoxLines(window.shot()).size(), visibleLines()) << "after End";
         }
         ASSERT_TRUE(window.frameUntil(standsOnBuiltLevel, 2400));
     }
