@@ -263,6 +263,11 @@ ScreenRect ScreenProjection::getEntityScreenRect(const EntityClient& entity) con
         }
         return rect;
     }
+    return getPickRect(entity);
+}
+
+ScreenRect ScreenProjection::getPickRect(const EntityClient& entity) const
+{
     Vec2 screen = worldToScreen(entity.getPosition(), true);
     float top = 0.0f;
     bool hasModel = modelTop(entity, top);
@@ -280,16 +285,23 @@ ScreenRect ScreenProjection::getEntityScreenRect(const EntityClient& entity) con
 
 int ScreenProjection::coversPoint(const EntityClient& entity, float x, float y, float& depth) const
 {
+    const Cover cover = coverAt(entity, x, y, depth);
+    return cover == Cover::Unknown ? -1 : cover == Cover::Covers ? 1 : 0;
+}
+
+ScreenProjection::Cover ScreenProjection::coverAt(const EntityClient& entity, float x, float y,
+                                                  float& depth) const
+{
     thread_local std::vector<DrawnModel> models;
     const Drawn drawn = drawnModels(entity, true, models);
     if (drawn == Drawn::Nothing) {
-        return 0;
+        return Cover::NotDrawn;
     }
     if (drawn == Drawn::Unknown) {
         // Nothing drawn to go by yet: its box, at the depth where it stands.
         const ZonePosition at = entity.getPosition();
         depth = project(fromCamera(ZonePosition3(at.zone, at.x, at.y, 0.0f))).z;
-        return -1;
+        return Cover::Unknown;
     }
     // The meshes skinned as the renderer skins them, on the screen, with
     // each vertex's height.
@@ -350,33 +362,28 @@ int ScreenProjection::coversPoint(const EntityClient& entity, float x, float y, 
             }
         }
     }
-    return hit ? 1 : 0;
+    return hit ? Cover::Covers : Cover::Misses;
 }
 
 EntityClient* ScreenProjection::pickEntity(const GameClient& game, float x, float y,
                                            const EntityClient* excluded, int playerSlot) const
 {
+    // Drawn under the point, else by the pick box alone.
     EntityClient* best = nullptr;
     float bestWeight = 0.0f;
     float bestDepth = 0.0f;
+    EntityClient* boxed = nullptr;
+    float boxedWeight = 0.0f;
+    float boxedDistance = 0.0f;
     const EntityClient* player = playerSlot >= 0 ? game.getEntity(playerSlot) : nullptr;
     bool excludePlayer = excluded && player && excluded->getEntityNumber() == playerSlot;
+    auto holds = [x, y](const ScreenRect& rect) {
+        return x >= rect.left && x <= rect.right && y >= rect.top && y <= rect.bottom;
+    };
     for (int number = 0; number < GameClient::kEntityCount; ++number) {
         EntityClient* entity = game.getEntity(number);
         if (!entity || entity == excluded || (excludePlayer && entity == player) ||
             entity->getMouseAction(false, false) == 0) {
-            continue;
-        }
-        ScreenRect rect = getEntityScreenRect(*entity);
-        if (x < rect.left || x > rect.right || y < rect.top || y > rect.bottom) {
-            continue;
-        }
-        // What the frame draws under the point, not a box round it: a box
-        // reaches over its neighbours and over empty ground, and a hover
-        // text or a click there named someone standing aside. Of two drawn
-        // there, the one in front.
-        float depth = 0.0f;
-        if (coversPoint(*entity, x, y, depth) == 0) {
             continue;
         }
         int type = entity->getEntry() ? entity->getEntry()->getTypeInherited() : 0;
@@ -384,11 +391,37 @@ EntityClient* ScreenProjection::pickEntity(const GameClient& game, float x, floa
                           type == static_cast<int>(DatabaseEntryType::Money) ||
                           type == static_cast<int>(DatabaseEntryType::QuestItem);
         float weight = groundItem ? 0.75f : 1.0f;
-        if (!best || weight > bestWeight || (weight == bestWeight && depth < bestDepth)) {
-            best = entity;
-            bestWeight = weight;
-            bestDepth = depth;
+        // What the frame draws under the point decides first: a box reaches
+        // over its neighbours, and a hover text or a click there named
+        // someone standing aside. Of two drawn there, the one in front.
+        float depth = 0.0f;
+        const Cover cover =
+            holds(getEntityScreenRect(*entity)) ? coverAt(*entity, x, y, depth) : Cover::Misses;
+        if (cover == Cover::Covers || cover == Cover::Unknown) {
+            if (!best || weight > bestWeight || (weight == bestWeight && depth < bestDepth)) {
+                best = entity;
+                bestWeight = weight;
+                bestDepth = depth;
+            }
+            continue;
+        }
+        // On no figure, the pick box: a walking or slight figure is seldom
+        // met on its limbs.
+        if (best || cover == Cover::NotDrawn) {
+            continue;
+        }
+        const ScreenRect rect = getPickRect(*entity);
+        if (!holds(rect)) {
+            continue;
+        }
+        float cx = (rect.left + rect.right) * 0.5f - x;
+        float cy = (rect.top + rect.bottom) * 0.5f - y;
+        float distance = cx * cx + cy * cy;
+        if (!boxed || weight > boxedWeight || (weight == boxedWeight && distance < boxedDistance)) {
+            boxed = entity;
+            boxedWeight = weight;
+            boxedDistance = distance;
         }
     }
-    return best;
+    return best ? best : boxed;
 }

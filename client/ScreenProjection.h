@@ -41,9 +41,12 @@ public:
     ZonePosition screenToWorld(float x, float y, bool flag = true) const;
     ZonePosition screenToWorldFrom(const ZonePosition& position, float x, float y) const;
     // The box round the body as drawn (its model's frame bounds). Without
-    // a model, or while one is loading: width from the entity's radius (at
-    // least half a tile), height from its model's bounds (at least 72).
+    // a model, or while one is loading: its pick box.
     ScreenRect getEntityScreenRect(const EntityClient& entity) const;
+    // Width from the entity's radius (at least half a tile), height from its
+    // model's bounds (at least 72): where the pointer picks it when it is on
+    // no drawn figure.
+    ScreenRect getPickRect(const EntityClient& entity) const;
     // Whether the drawn body covers the point, and the depth of the nearest
     // of it there: 1 it does, 0 it does not (or nothing of it is drawn), -1
     // nothing to tell by yet (no model, or one loading; the depth is then
@@ -51,7 +54,9 @@ public:
     int coversPoint(const EntityClient& entity, float x, float y, float& depth) const;
     // The mirror drawn under the point: ground items weigh less than
     // creatures and objects, then the one in front, then the lower number.
-    // Its box alone decides for a mirror with nothing to tell by.
+    // Its box alone decides for a mirror with nothing to tell by. On no
+    // drawn figure: the one whose pick box holds the point, by weight, then
+    // the nearest middle, then the lower number.
     EntityClient* pickEntity(const GameClient& game, float x, float y, const EntityClient* excluded,
                              int playerSlot) const;
     // A place (with height) as an offset from the camera centre.
@@ -63,6 +68,9 @@ public:
     float aspectFactor() const;
 
 private:
+    enum class Cover { Covers, Misses, NotDrawn, Unknown };
+    Cover coverAt(const EntityClient& entity, float x, float y, float& depth) const;
+
     ZonePosition m_camera;
     ViewParameters m_view;
 };

@@ -218,7 +218,9 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     // ---- The pointer names what is drawn under it: the goblin with its
     // axe, a pedestal of the house and the house's gate, each hidden for one
     // shot. Where hiding it changes the shot it is picked; where nothing of
-    // it shows it is not, and above it its hover text is not drawn.
+    // it shows it is not, but for the box a pick falls back on beside it (a
+    // walking figure is seldom met on its limbs), and above that its hover
+    // text is not drawn.
     {
         const auto picksWhatIsDrawn = [&](Entity& held) {
             const int n = held.getEntityNumber();
@@ -269,7 +271,11 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
                 others.push_back(r);
             }
             const Vec2 foot = Client::get().worldToScreen(shown->getPosition(), true);
-            int missed = 0, strays = 0;
+            const ScreenRect box = Client::get().getProjection().getPickRect(*shown);
+            const auto inBox = [&](float x, float y) {
+                return x >= box.left && x <= box.right && y >= box.top && y <= box.bottom;
+            };
+            int missed = 0, strays = 0, beside = 0;
             std::vector<Vec2> drawn;
             Vec2 sum{}, top{foot.x, foot.y};
             for (int y = static_cast<int>(foot.y) - 150; y < static_cast<int>(foot.y) + 60; y += 2) {
@@ -292,6 +298,8 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
                         missed += picked != shown;
                         sum = {sum.x + static_cast<float>(x), sum.y + static_cast<float>(y)};
                         top = y < top.y ? Vec2{static_cast<float>(x), static_cast<float>(y)} : top;
+                    } else if (inBox(static_cast<float>(x), static_cast<float>(y))) {
+                        beside += picked == shown;
                     } else {
                         strays += picked == shown;
                     }
@@ -300,9 +308,10 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
             ASSERT_GT(drawn.size(), 10u) << "too little of it on the clear screen";
             EXPECT_EQ(missed, 0) << "of " << drawn.size()
                                  << " points that show it, these pick another or none";
-            EXPECT_EQ(strays, 0) << "points where nothing of it shows pick it";
+            EXPECT_EQ(strays, 0) << "points where nothing of it shows pick it, outside its box";
+            EXPECT_GT(beside, 0) << "no point beside it within its box picks it";
             // The hover text over the middle of it names it; over the ground
-            // just above it, it says nothing of it.
+            // just above its box, it is not of it.
             const auto hoverText = [&](const Vec2& at) {
                 screen.moveTo(static_cast<int>(at.x), static_cast<int>(at.y));
                 screen.frame();
@@ -323,14 +332,16 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
                 });
             EXPECT_EQ(hoverText(middle), name) << "over its middle";
             bool ground = false;
-            for (float y = top.y - 4.0f; y > top.y - 40.0f && y > 40.0f && !ground; y -= 1.0f) {
+            const float above = std::min(top.y, box.top) - 4.0f;
+            for (float y = above; y > above - 40.0f && y > 40.0f && !ground; y -= 1.0f) {
                 const int px = static_cast<int>(top.x) * all.width / 640,
                           py = static_cast<int>(y) * all.height / 480;
                 ground =
                     around(px, py, 3, false) &&
                     std::none_of(others.begin(), others.end(), [&](const Rect& r) { return r.has(px, py); });
-                if (ground) {
-                    EXPECT_NE(hoverText({top.x, y}), name)
+                // Another of its name may stand behind: the hover is not it.
+                if (ground && hoverText({top.x, y}) == name) {
+                    EXPECT_NE(Client::get().getHoverEntity(), shown)
                         << "over the ground above it, at " << top.x << ", " << y;
                 }
             }

@@ -1656,7 +1656,7 @@ std::vector<std::string> logLines()
 // back, End leaves the newest. Then the target at the top of the screen: its
 // name, level and health bar show the player itself after a talk window's
 // Close selects it; a right click selects the merchant, and one on the
-// player leaves it so.
+// player leaves it so; one beside the merchant, on no figure, selects it.
 TEST(WindowsOfPlayGameXvfbTest, ContinueShowsTheLogWithItsWordsAndTheTargetWithItsName)
 {
     WindowedGame window;
@@ -1914,6 +1914,45 @@ TEST(WindowsOfPlayGameXvfbTest, ContinueShowsTheLogWithItsWordsAndTheTargetWithI
                     static_cast<int>((own.top + own.bottom) * 0.5f), SDL_BUTTON_RIGHT);
     const EntityClient* chosen = Client::get().getTargetEntity();
     EXPECT_TRUE(chosen && chosen->isOwnCharacter()) << "a right click on the player chose another";
+    // Beside the walking merchant, on no figure drawn and near no one else's
+    // place, within half a tile of its place and lower than 72 points above
+    // it (at the widest zoom): a right click there selects it too.
+    auto clickBeside = [&] {
+        if (Client::get().getTargetEntity() == merchant) {
+            return true;
+        }
+        const ScreenProjection view = Client::get().getProjection();
+        const Vec2 feet = view.worldToScreen(merchant->getPosition(), true);
+        auto clear = [&](float x, float y) {
+            if (x < 4 || x > 636 || y < 40 || y > 400 || underAWindow(x, y)) {
+                return false;
+            }
+            for (int n = 0; n < GameClient::kEntityCount; ++n) {
+                const EntityClient* e = GameClient::get().getEntity(n);
+                float depth = 0.0f;
+                if (e && view.coversPoint(*e, x, y, depth) == 1) {
+                    return false;
+                }
+                const Vec2 at = e ? view.worldToScreen(e->getPosition(), true) : Vec2{};
+                if (e && e != merchant && !e->isOwnCharacter() && e->getMouseAction(false, false) != 0 &&
+                    std::hypot(at.x - x, at.y - y) < 40.0f) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        for (float dy = -8.0f; dy >= -40.0f; dy -= 8.0f) {
+            for (float dx : {-12.0f, 12.0f, -9.0f, 9.0f}) {
+                const float x = std::round(feet.x + dx), y = std::round(feet.y + dy);
+                if (clear(x, y)) {
+                    window.clickNow(static_cast<int>(x), static_cast<int>(y), SDL_BUTTON_RIGHT);
+                    return Client::get().getTargetEntity() == merchant;
+                }
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(window.frameUntil(clickBeside)) << "a right click beside the merchant did not select it";
 
     // Another character after Save and exit, a new one and then this one
     // loaded again from the list: from the first frame it plays on, none of
