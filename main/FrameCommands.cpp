@@ -83,9 +83,7 @@ void start(const CommandArgs& args)
     if (FileSystem* files = FileSystem::instance(); files && !files->recoverSaveSet()) {
         debugPrint(2, "start: the last save is not finished (%s); no game starts until it is\n",
                    files->getRecoveryError().c_str());
-        tellAtStart(formatString("The last save could not be finished (%s).\nNo game starts until it is: let "
-                                 "the game read and write its folder, then try again.",
-                                 files->getRecoveryError().c_str()));
+        tellAtStart(files->getRecoveryMessage());
         return;
     }
     if (!client->startGame(resume)) {
@@ -171,7 +169,15 @@ void resumeGame()
 void installFrameCommands(AppHooks& hooks)
 {
     chainHook(hooks.setStartupDone, [] {
-        if (const Application* app = Application::instance(); app && !app->getUserFolderWarning().empty()) {
+        const Application* app = Application::instance();
+        if (!app || app->getUserFolderWarning().empty()) {
+            return;
+        }
+        if (app->isUserFolderReadOnly()) {
+            tellAtStart("The game may not write in its user folder, so nothing can be saved: let it write "
+                        "there, or start it with --user-dir and a folder it may write in.\n(" +
+                        app->getUserFolderWarning() + ")");
+        } else {
             tellAtStart("The user folder is not held for this program: run only one Gloamreach on it at a "
                         "time.\n(" +
                         app->getUserFolderWarning() + ")");

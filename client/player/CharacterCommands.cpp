@@ -4,6 +4,7 @@
 #include "client/player/PlayerClient.h"
 #include "client/player/PlayerCovenantClient.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/core/DebugSystem.h"
 #include "engine/core/Random.h"
 #include "engine/core/StringUtil.h"
 #include "engine/data/Database.h"
@@ -130,6 +131,16 @@ void deleteCharacter(const CommandArgs&)
         return;
     }
     if (FileSystem* files = FileSystem::instance()) {
+        // A save that could not be finished would put the character's files
+        // back, whole or in part: it is finished first, and while it cannot
+        // be, nothing is deleted (as no game starts).
+        if (!files->recoverSaveSet()) {
+            debugPrint(2, "deleteCharacter: the last save is not finished (%s); %s is not deleted\n",
+                       files->getRecoveryError().c_str(), name.c_str());
+            setUserVar("StartMessage", files->getRecoveryMessage());
+            return;
+        }
+        setUserVar("StartMessage", "");
         for (const char* extension : {".chr", ".his", ".map", ".wld"}) {
             files->deleteUserFile(stem + extension);
         }

@@ -37,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 namespace {
 constexpr int kInactiveSleepMs = 100;
@@ -259,6 +260,7 @@ void Application::createSystems()
     if (!lockProblem.empty()) {
         debugPrint(2, "%s; the user folder is not held for this program\n", lockProblem.c_str());
         m_userFolderWarning = lockProblem;
+        m_userFolderReadOnly = ::access(m_dirs.user.c_str(), W_OK) != 0;
     }
     // Mounted once the log is open, and before the configuration, which may
     // come from a package.

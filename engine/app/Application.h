@@ -70,6 +70,9 @@ public:
     // Why the user folder is not held for this program ("Cannot open
     // <lock file>: <reason>" or "Cannot lock …"); "" when it is.
     const std::string& getUserFolderWarning() const { return m_userFolderWarning; }
+    // The warning's cause is that this program may not write in the folder:
+    // nothing can be saved there.
+    bool isUserFolderReadOnly() const { return m_userFolderReadOnly; }
     unsigned long long getFrameCount() const { return m_frames; }
 
     // The fatal-error hook: on the loader thread the text is handed to the
@@ -109,6 +112,7 @@ private:
 
     DirectoryLock m_userLock;
     std::string m_userFolderWarning;
+    bool m_userFolderReadOnly = false;
     std::unique_ptr<FileSystem> m_fileSystem;
     std::unique_ptr<DebugSystem> m_debug;
     std::unique_ptr<Localization> m_localization;

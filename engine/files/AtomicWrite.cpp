@@ -8,13 +8,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-void syncDirectory(const std::string& directory)
+int syncDirectory(const std::string& directory)
 {
-    int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        return errno;
     }
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return error;
 }
 
 bool commitAtomicWrite(std::FILE* handle, const std::string& tempPath, const std::string& path, bool ok)
@@ -44,8 +46,12 @@ bool commitAtomicWrite(std::FILE* handle, const std::string& tempPath, const std
         std::remove(tempPath.c_str());
         return false;
     }
+    // The new file is in place; only a crash before the folder reaches the
+    // disk could bring the old one back.
     std::string directory = getPathDirectory(path);
-    syncDirectory(directory.empty() && path.starts_with("/") ? "/" : directory);
+    if (const int synced = syncDirectory(directory.empty() && path.starts_with("/") ? "/" : directory)) {
+        debugPrint(3, "Cannot sync the folder of %s: %s\n", path.c_str(), std::strerror(synced));
+    }
     return true;
 }
 

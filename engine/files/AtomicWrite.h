@@ -18,5 +18,6 @@ bool commitAtomicWrite(std::FILE* handle, const std::string& tempPath, const std
 bool writeFileAtomically(const std::string& path, std::string_view contents);
 
 // Syncs a directory so that a rename in it survives a crash; "" is the
-// working directory.
-void syncDirectory(const std::string& directory);
+// working directory. 0 when synced, or when its file system does not sync
+// folders (EINVAL); else the reason (an errno value).
+int syncDirectory(const std::string& directory);

@@ -383,6 +383,14 @@ std::optional<FileSystem::Found> FileSystem::locate(const std::string& name, boo
         return found;
     }
     if (userDirectory) {
+        // Only "no such file" is missing: a user file the system fails to
+        // look at otherwise may hold a save, so it is found, and reading it
+        // fails with the reason.
+        struct stat st;
+        if (real && ::stat(real->c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) {
+            found.realPath = *real;
+            return found;
+        }
         return std::nullopt;
     }
     if (!m_generatedDirectory.empty()) {
@@ -457,7 +465,7 @@ File* FileSystem::open(const std::string& name, bool write, bool textMode, bool 
         }
         file->path = *target;
         file->tempPath = *target + ".tmp";
-        if (!inSaveSet() && isRegularFile(m_userDirectory + "/" + kJournal)) {
+        if (!inSaveSet() && journalMayStand()) {
             // A journal that stands renames "<file>.tmp" over its file when
             // it is finished: this write neither takes up that name (a run
             // killed amid it would leave half a file there) nor goes round
@@ -932,7 +940,10 @@ std::string FileSystem::makeNumberedFileName(const std::string& prefix, const st
     for (int number = 0; number <= 9999; ++number) {
         std::string name = formatString("%s%04d.%s", base.c_str(), number, extension.c_str());
         struct stat st;
-        if (taken.count(toLowerCopy(name)) == 0 && ::stat((directory + "/" + name).c_str(), &st) != 0) {
+        // A name the system fails to look at otherwise than "no such
+        // file" may be a file: it is passed over.
+        if (taken.count(toLowerCopy(name)) == 0 && ::stat((directory + "/" + name).c_str(), &st) != 0 &&
+            errno == ENOENT) {
             return formatString("%s%04d.%s", clean.c_str(), number, extension.c_str());
         }
     }

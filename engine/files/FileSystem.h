@@ -109,6 +109,9 @@ public:
     // later call finishes it (getRecoveryError names the file and why).
     bool recoverSaveSet();
     const std::string& getRecoveryError() const { return m_recoveryError; }
+    // For the start screens after recoverSaveSet failed: what is wrong and
+    // what the player can do.
+    std::string getRecoveryMessage() const;
     // The real path of the temporary that a journal standing unfinished
     // still has to put in place as this file of the user directory (of a
     // journal that cannot be read, any such temporary); "" when there is
@@ -244,6 +247,9 @@ private:
     // Where a write of the real path made outside a save set lands: the
     // path itself, or the temporary of a journal standing unfinished.
     std::string landingBesideJournal(const std::string& path) const;
+    // A journal is there, or one may be: looking for it failed otherwise
+    // than with "no such file".
+    bool journalMayStand() const;
 
     struct SaveSetState {
         int depth = 0;
@@ -262,6 +268,8 @@ private:
     // Set when a test stopped a save: the run acts as killed from then on.
     bool m_saveSetStopped = false;
     std::string m_recoveryError;
+    // The failure was the journal's own: it cannot be read.
+    bool m_journalUnreadable = false;
     std::function<bool(const std::string& step)> m_saveSetStepHook;
 
     mutable std::recursive_mutex m_mutex;

@@ -29,10 +29,24 @@ constexpr const char* kTempSuffix = ".tmp";
 constexpr size_t kMaxJournalFiles = 64;
 constexpr size_t kMaxJournalLine = 1024;
 
-bool isFile(const std::string& path)
+// Only "no such file" says a file is not there: any other failed look
+// (a failing disk, a folder that may not be searched) leaves it unknown, and
+// what is unknown may be the last save.
+enum class Presence { Absent, Present, Unknown };
+
+Presence presenceOf(const std::string& path, int* error = nullptr)
 {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (::stat(path.c_str(), &st) == 0) {
+        return S_ISREG(st.st_mode) ? Presence::Present : Presence::Absent;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        return Presence::Absent;
+    }
+    if (error) {
+        *error = errno;
+    }
+    return Presence::Unknown;
 }
 
 // What a journal holds. Read whole, it is whole (its targets, relative to
@@ -170,7 +184,7 @@ void FileSystem::beginSaveSet()
     // stands for the last save, so this one writes nothing.
     finishWrites();
     bool blocked = false;
-    if (!m_saveSetStopped && isFile(m_userDirectory + "/" + kJournal)) {
+    if (!m_saveSetStopped && journalMayStand()) {
         blocked = !recoverSaveSet();
     }
     m_saveSet = SaveSetState{};
@@ -272,17 +286,6 @@ bool FileSystem::commitSaveSet()
         landed();
         return true;
     }
-    // The temporaries' names reach the disk before the journal that renames
-    // them: a journal that lands never names a temporary the disk lost.
-    {
-        std::set<std::string> folders;
-        for (const std::string& target : targets) {
-            folders.insert(getPathDirectory(target));
-        }
-        for (const std::string& folder : folders) {
-            syncDirectory(folder);
-        }
-    }
     auto fail = [&](const std::string& what, int error) {
         m_saveSet.error = what + ": " + std::strerror(error);
         debugPrint(3, "The save was not made (%s); the previous save stays whole\n", m_saveSet.error.c_str());
@@ -291,6 +294,21 @@ bool FileSystem::commitSaveSet()
         }
         return false;
     };
+    // The temporaries' names reach the disk before the journal that renames
+    // them: a journal that lands never names a temporary the disk lost. A
+    // folder that cannot be synced fails the save as a file that cannot be
+    // written does.
+    {
+        std::set<std::string> folders;
+        for (const std::string& target : targets) {
+            folders.insert(getPathDirectory(target));
+        }
+        for (const std::string& folder : folders) {
+            if (const int error = syncDirectory(folder)) {
+                return fail(userRelative(folder), error);
+            }
+        }
+    }
 
     // The journal: every target, then its count; it lands whole or not at all.
     const std::string journal = m_userDirectory + "/" + kJournal;
@@ -323,7 +341,15 @@ bool FileSystem::commitSaveSet()
         std::remove(journalTemp.c_str());
         return fail(kJournal, error);
     }
-    syncDirectory(m_userDirectory);
+    // The journal lands once its name is on the disk. Until then it is taken
+    // back, and the save fails; one that cannot be taken back stands.
+    if (const int synced = syncDirectory(m_userDirectory)) {
+        if (std::remove(journal.c_str()) == 0) {
+            return fail(userRelative(m_userDirectory), synced);
+        }
+        debugPrint(3, "Cannot sync %s: %s; the save goes on from %s\n", m_userDirectory.c_str(),
+                   std::strerror(synced), journal.c_str());
+    }
     if (!saveSetStep("journal landed")) {
         return false;
     }
@@ -346,19 +372,29 @@ bool FileSystem::commitSaveSet()
         }
     }
     for (const std::string& directory : directories) {
-        syncDirectory(directory);
+        if (const int synced = syncDirectory(directory)) {
+            debugPrint(3, "Cannot sync %s: %s\n", directory.c_str(), std::strerror(synced));
+        }
     }
     std::remove(journal.c_str());
-    syncDirectory(m_userDirectory);
+    if (const int synced = syncDirectory(m_userDirectory)) {
+        debugPrint(3, "Cannot sync %s: %s\n", m_userDirectory.c_str(), std::strerror(synced));
+    }
     forgetListing(m_userDirectory);
     saveSetStep("journal removed");
     return true;
 }
 
+bool FileSystem::journalMayStand() const
+{
+    return presenceOf(m_userDirectory + "/" + kJournal) != Presence::Absent;
+}
+
 std::string FileSystem::landingBesideJournal(const std::string& path) const
 {
     const std::string temp = path + kTempSuffix;
-    if (!isFile(temp)) {
+    // One that cannot be looked at may be the journal's.
+    if (presenceOf(temp) == Presence::Absent) {
         return path;
     }
     const JournalRead journal = readJournal(m_userDirectory + "/" + kJournal);
@@ -377,7 +413,7 @@ std::string FileSystem::getJournalCopy(const std::string& name)
 {
     finishWrites();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    if (inSaveSet() || !isFile(m_userDirectory + "/" + kJournal)) {
+    if (inSaveSet() || !journalMayStand()) {
         return std::string();
     }
     std::optional<std::string> path = resolveParent(m_userDirectory, name, false);
@@ -388,6 +424,19 @@ std::string FileSystem::getJournalCopy(const std::string& name)
     return landing != *path ? landing : std::string();
 }
 
+std::string FileSystem::getRecoveryMessage() const
+{
+    // A journal that stays unreadable would block every start: the way out
+    // gives up that save (the next start removes what it left).
+    const std::string advice =
+        m_journalUnreadable ? "let the game read " + m_userDirectory + "/" + kJournal +
+                                  ", then try again. If it never can, remove that file, and the game goes "
+                                  "on without that save."
+                            : std::string("let the game read and write its folder, then try again.");
+    return "The last save could not be finished (" + m_recoveryError +
+           ").\nNo game starts and no character is deleted until it is: " + advice;
+}
+
 bool FileSystem::recoverSaveSet()
 {
     finishWrites();
@@ -396,6 +445,7 @@ bool FileSystem::recoverSaveSet()
         return true;
     }
     m_recoveryError.clear();
+    m_journalUnreadable = false;
     const std::string journal = m_userDirectory + "/" + kJournal;
     // The characters' folder, however its name is spelt (every spelling
     // names it for the file system's lookups).
@@ -410,13 +460,25 @@ bool FileSystem::recoverSaveSet()
             }
         }
     }
-    if (isFile(journal)) {
+    int lookError = 0;
+    const Presence journalHere = presenceOf(journal, &lookError);
+    if (journalHere == Presence::Unknown) {
+        // Not "no such file": a journal may stand that cannot be looked at,
+        // and then the temporaries are the last save.
+        m_recoveryError = std::string(kJournal) + ": " + std::strerror(lookError);
+        m_journalUnreadable = true;
+        debugPrint(3, "Cannot read %s: %s; it and the files it names stay for the next start\n",
+                   journal.c_str(), std::strerror(lookError));
+        return false;
+    }
+    if (journalHere == Presence::Present) {
         const JournalRead read = readJournal(journal);
         if (!read.targets && !read.torn) {
             // Only a journal read whole and found torn is thrown away: one
             // that cannot be read may be whole, and then its temporaries are
             // the last save. It stays with them, and each try reads it again.
             m_recoveryError = std::string(kJournal) + ": " + read.error;
+            m_journalUnreadable = true;
             debugPrint(3, "Cannot read %s: %s; it and the files it names stay for the next start\n",
                        journal.c_str(), read.error.c_str());
             return false;
@@ -432,9 +494,17 @@ bool FileSystem::recoverSaveSet()
                 const std::string target = m_userDirectory + "/" + relative;
                 const std::string temp = target + kTempSuffix;
                 directories.insert(getPathDirectory(target));
-                // A missing temporary was renamed before the run ended.
-                if (!isFile(temp)) {
+                // A missing temporary was renamed before the run ended; one
+                // that cannot be looked at is not known to be.
+                const Presence tempHere = presenceOf(temp, &lookError);
+                if (tempHere == Presence::Absent) {
                     continue;
+                }
+                if (tempHere == Presence::Unknown) {
+                    m_recoveryError = relative + ": " + std::strerror(lookError);
+                    debugPrint(3, "Cannot finish the interrupted save: %s: %s; %s stays for the next start\n",
+                               temp.c_str(), std::strerror(lookError), journal.c_str());
+                    return false;
                 }
                 if (std::rename(temp.c_str(), target.c_str()) != 0) {
                     m_recoveryError = relative + ": " + std::strerror(errno);
@@ -445,7 +515,9 @@ bool FileSystem::recoverSaveSet()
                 ++finished;
             }
             for (const std::string& directory : directories) {
-                syncDirectory(directory);
+                if (const int synced = syncDirectory(directory)) {
+                    debugPrint(3, "Cannot sync %s: %s\n", directory.c_str(), std::strerror(synced));
+                }
             }
             debugPrint(2,
                        "The last save was interrupted after all its files were written; it is finished "
@@ -453,7 +525,9 @@ bool FileSystem::recoverSaveSet()
                        finished, targets->size());
         }
         std::remove(journal.c_str());
-        syncDirectory(m_userDirectory);
+        if (const int synced = syncDirectory(m_userDirectory)) {
+            debugPrint(3, "Cannot sync %s: %s\n", m_userDirectory.c_str(), std::strerror(synced));
+        }
     }
     // Whatever temporary is left belongs to a save that never landed.
     size_t removed = 0;
@@ -462,7 +536,8 @@ bool FileSystem::recoverSaveSet()
         for (fs::directory_iterator it(directory, fs::directory_options::skip_permission_denied, ec), end;
              !ec && it != end; it.increment(ec)) {
             const std::string path = it->path().string();
-            if (path.ends_with(kTempSuffix) && isFile(path) && std::remove(path.c_str()) == 0) {
+            if (path.ends_with(kTempSuffix) && presenceOf(path) == Presence::Present &&
+                std::remove(path.c_str()) == 0) {
                 ++removed;
             }
         }

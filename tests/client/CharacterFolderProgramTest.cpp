@@ -180,7 +180,8 @@ TEST(CharacterFolderProgram, ContinueResumesTheCharacterOfTheLastSaveAfterAKill)
 // the folder still in the way, runs on no half-finished save: Continue is
 // refused and the start screens say why; a key bound then and the settings
 // written at that run's end go into the unfinished save. The folder gone,
-// the next program cannot read the journal at first (it may not): it keeps
+// the next program cannot look at the journal at first (its stat fails: a
+// loop of links lies in its place), then may not read it: each time it keeps
 // the journal and its files, refuses Continue saying so, and reads it again
 // at the next Continue, which finishes the save whole and brings Brannoc
 // back with the key.
@@ -257,21 +258,36 @@ TEST(CharacterFolderProgram, ASaveThatCannotBeFinishedIsRefusedUntilItIsThenResu
         }
         ASSERT_GE(temporaries.size(), 4u);
         const std::filesystem::path journal = user.path() / FileSystem::kJournal;
-        std::filesystem::permissions(journal, std::filesystem::perms::none);
+        const std::filesystem::path aside = user.path() / "journal.aside";
+        std::filesystem::rename(journal, aside);
+        std::filesystem::create_symlink(FileSystem::kJournal, journal);
         std::map<std::string, std::vector<uint8_t>> found;
-        std::vector<std::string> keptThrough;
+        std::vector<std::string> keptUnseen, keptThrough;
+        const auto kept = [&](std::vector<std::string>& out) {
+            for (const std::string& name : temporaries) {
+                if (std::filesystem::exists(user.path() / name)) {
+                    out.push_back(name);
+                }
+            }
+        };
+        const std::string refused = "StartMessage is \"The last save could not be finished (save.jnl: ";
         const std::vector<FeedStep> steps = {
             {"",
              [](int) {
                  return std::string("set developer 1\nset autoSaveTime 0\nresumeGame\nset StartMessage\n");
              }},
-            {"StartMessage is \"",
+            {refused + std::strerror(ELOOP),
              [&](int) {
-                 for (const std::string& name : temporaries) {
-                     if (std::filesystem::exists(user.path() / name)) {
-                         keptThrough.push_back(name);
-                     }
-                 }
+                 kept(keptUnseen);
+                 std::error_code gone;
+                 std::filesystem::remove(journal, gone);
+                 std::filesystem::rename(aside, journal, gone);
+                 std::filesystem::permissions(journal, std::filesystem::perms::none, gone);
+                 return std::string("resumeGame\nset StartMessage\n");
+             }},
+            {refused + std::strerror(EACCES),
+             [&](int) {
+                 kept(keptThrough);
                  std::error_code gone;
                  std::filesystem::permissions(
                      journal, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, gone);
@@ -292,10 +308,12 @@ TEST(CharacterFolderProgram, ASaveThatCannotBeFinishedIsRefusedUntilItIsThenResu
                                    std::string(std::strerror(EACCES)) + ")"),
                   std::string::npos)
             << resumed.out;
+        EXPECT_NE(resumed.out.find(refused + std::strerror(ELOOP) + ")"), std::string::npos) << resumed.out;
+        EXPECT_EQ(keptUnseen, temporaries) << "the unseen journal's files went";
         EXPECT_EQ(keptThrough, temporaries) << "the unread journal's files went";
         EXPECT_NE(resumed.out.find("Brannoc joins as entity"), std::string::npos) << resumed.out;
         EXPECT_TRUE(found == meant) << "not the whole save Brannoc's journal names";
-        EXPECT_FALSE(std::filesystem::exists(journal));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(journal)));
         EXPECT_NE(readFile(user.file("user.cfg")).find("VirtualKey inventoryScreen b"), std::string::npos);
     }
 }
@@ -344,4 +362,21 @@ TEST(CharacterFolderProgram, ASecondProgramOnAHeldFolderRefusesAndTouchesNothing
                               user.path().string() + "/gloamreach.lock: Is a directory)\""),
               std::string::npos)
         << unheld.out;
+
+    // Nor is a folder the program may not write in; nothing can be saved
+    // there, and that is what the main menu says.
+    std::filesystem::remove(user.path() / "gloamreach.lock");
+    std::filesystem::permissions(user.path(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    RunResult readOnly =
+        withoutRootsRights([&] { return runProgram(programArgs(user), "set StartMessage\nquit\n", true); });
+    std::filesystem::permissions(user.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(readOnly.exitCode, 0) << readOnly.err;
+    EXPECT_NE(
+        readOnly.out.find("StartMessage is \"The game may not write in its user folder, so nothing can be "
+                          "saved: let it write there, or start it with --user-dir and a folder it may "
+                          "write in.\n(Cannot open " +
+                          user.path().string() + "/gloamreach.lock: " + std::strerror(EACCES) + ")\""),
+        std::string::npos)
+        << readOnly.out;
 }

@@ -94,6 +94,9 @@ TEST_F(GameClientTest, VerifyCharNameOrderAndRule)
     EXPECT_EQ(refusal("Red Hand", "Aldric"), "ok");
     user.write("chars/Aldric.chr", "x");
     EXPECT_EQ(refusal("Red Hand", "Aldric"), "$$ErrorCharacterNameUsed$$");
+    // A file that cannot be looked at (a loop of links) may be a character.
+    std::filesystem::create_symlink("Bera.chr", user.path() / "chars" / "Bera.chr");
+    EXPECT_EQ(refusal("Red Hand", "Bera"), "$$ErrorCharacterNameUsed$$");
     EXPECT_EQ(refusal("Red Hand", "O'Neil-2"), "ok");
 }
 

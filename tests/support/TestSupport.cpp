@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,4 +158,21 @@ LaunchOptions headlessOptions(const TempDir& user)
     options.dataDir = gameDataPath();
     options.userDir = user.path().string();
     return options;
+}
+
+UsersRights::UsersRights()
+{
+    static_assert(sizeof(m_saved) == 2 * sizeof(__user_cap_data_struct));
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    auto* saved = reinterpret_cast<__user_cap_data_struct*>(m_saved);
+    syscall(SYS_capget, &head, saved);
+    __user_cap_data_struct less[2] = {saved[0], saved[1]};
+    less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    EXPECT_EQ(syscall(SYS_capset, &head, less), 0) << std::strerror(errno);
+}
+
+UsersRights::~UsersRights()
+{
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    syscall(SYS_capset, &head, reinterpret_cast<__user_cap_data_struct*>(m_saved));
 }

@@ -77,3 +77,17 @@ private:
     int m_sink = 0;
     std::vector<Line> m_lines;
 };
+
+// Root reads and writes a file whatever its mode: while this stands, the
+// calling thread works with a user's rights (a file or folder it may not
+// read or write is one to it as to a user).
+class UsersRights {
+public:
+    UsersRights();
+    ~UsersRights();
+    UsersRights(const UsersRights&) = delete;
+    UsersRights& operator=(const UsersRights&) = delete;
+
+private:
+    uint32_t m_saved[6]{};
+};

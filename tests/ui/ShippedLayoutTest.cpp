@@ -708,12 +708,21 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
     EXPECT_LE(timed[1].x1, 640.0f);
     // The start screens' message, in its longest kinds, drawn whole (every
     // letter of it, however its lines are broken) within its box and the
-    // screen. The lock's names a user folder of 67 characters.
+    // screen. The lock's, the read-only folder's and the unreadable
+    // journal's name a user folder of 67 characters.
     const std::string longName = "Wandering Soul Fenwy";
+    const std::string userFolder = "/home/wandering-player/.local/share/Gloamreach/profiles/autumn-2024";
+    ASSERT_EQ(userFolder.size(), 67u);
     const std::vector<std::string> refusals = {
         "The last save could not be finished (Chars/" + longName +
-            ".map: Permission denied).\nNo game starts until it is: let the game read and write its folder, "
-            "then try again.",
+            ".map: Permission denied).\nNo game starts and no character is deleted until it is: let the game "
+            "read and write its folder, then try again.",
+        "The last save could not be finished (save.jnl: Value too large for defined data type).\nNo game "
+        "starts and no "
+        "character is deleted until it is: let the game read " +
+            userFolder +
+            "/save.jnl, then try again. If it never can, remove that file, and the game goes on without that "
+            "save.",
         "Cannot resume " + longName + ": its character file chars/" + longName +
             ".chr cannot be read (Permission denied).\nIt is left as it is: let the game read it, then try "
             "again.",
@@ -725,8 +734,6 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
             "more.",
         "Cannot start: PlayerName \"" + longName +
             "\"\nmust have 1 to 20 letters, digits, blanks, '-' or '''."};
-    const std::string userFolder = "/home/wandering-player/.local/share/Gloamreach/profiles/autumn-2024";
-    ASSERT_EQ(userFolder.size(), 67u);
     const auto letters = [](std::string text) {
         std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
         return text;
@@ -743,6 +750,10 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
                 "The user folder is not held for this program: run only one Gloamreach on it at a "
                 "time.\n(Cannot open " +
                 userFolder + "/gloamreach.lock: Is a directory)");
+            texts.push_back(
+                "The game may not write in its user folder, so nothing can be saved: let it write "
+                "there, or start it with --user-dir and a folder it may write in.\n(Cannot open " +
+                userFolder + "/gloamreach.lock: Read-only file system)");
         }
         ui.showMenu(menu);
         for (const std::string& text : texts) {

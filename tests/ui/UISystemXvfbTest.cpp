@@ -40,31 +40,9 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
-
-// Root reads a file whatever its mode: while this stands, the calling
-// thread (the program's, here) reads with a user's rights.
-class UsersRights {
-public:
-    UsersRights()
-    {
-        syscall(SYS_capget, &m_head, m_saved);
-        __user_cap_data_struct less[2] = {m_saved[0], m_saved[1]};
-        less[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        EXPECT_EQ(syscall(SYS_capset, &m_head, less), 0) << std::strerror(errno);
-    }
-    ~UsersRights() { syscall(SYS_capset, &m_head, m_saved); }
-    UsersRights(const UsersRights&) = delete;
-    UsersRights& operator=(const UsersRights&) = delete;
-
-private:
-    __user_cap_header_struct m_head{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_saved[2]{};
-};
 
 void expectNear(const uint8_t* c, int r, int g, int b, int tolerance, const char* what)
 {

@@ -155,10 +155,30 @@ TEST_F(CharacterCommandsTest, DeleteTakesEveryFileOfTheNameRuleOnly)
     EXPECT_FALSE(exists("chars/x.chr"));
     EXPECT_TRUE(exists("x.chr")) << "nothing outside chars/";
 
+    // A save that stands unfinished (its map cannot be put in place) would
+    // bring Aldric's files back: Delete deletes nothing and says why, as the
+    // starts do. Once the save can be finished, Delete finishes it first,
+    // and nothing of Aldric comes back at the next start.
+    std::filesystem::remove(user("chars/Aldric.map"));
+    world.temp.write("chars/Aldric.map/in the way", "");
+    world.temp.write("chars/Aldric.map.tmp", "the saved map");
+    world.temp.write("save.jnl", "Gloamreach save journal 1\nchars/Aldric.map\nend 1\n");
     world.vars.setVar("PlayerName", "Aldric");
     CharacterCommands::deleteCharacter({});
-    for (const char* gone :
-         {"chars/Aldric.chr", "chars/Aldric.his", "chars/Aldric.map", "chars/Aldric.wld"}) {
+    EXPECT_EQ(var("StartMessage").rfind("The last save could not be finished (chars/Aldric.map: ", 0), 0u)
+        << var("StartMessage");
+    for (const char* kept :
+         {"chars/Aldric.chr", "chars/Aldric.his", "chars/Aldric.map.tmp", "chars/Aldric.wld"}) {
+        EXPECT_TRUE(exists(kept)) << kept;
+    }
+    EXPECT_EQ(var("resumeGameChar"), "ALDRIC");
+    std::filesystem::remove_all(user("chars/Aldric.map"));
+
+    CharacterCommands::deleteCharacter({});
+    EXPECT_EQ(var("StartMessage"), "");
+    world.files.recoverSaveSet();
+    for (const char* gone : {"chars/Aldric.chr", "chars/Aldric.his", "chars/Aldric.map", "chars/Aldric.wld",
+                             "chars/Aldric.map.tmp", "save.jnl"}) {
         EXPECT_FALSE(exists(gone)) << gone;
     }
     EXPECT_EQ(var("resumeGameChar"), "");

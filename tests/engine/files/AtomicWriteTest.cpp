@@ -136,8 +136,10 @@ std::vector<std::string> leftovers(const TempDir& dir)
 // new one, never a mix (the sword in neither file, or in both), and nothing
 // of the stopped save is left lying about. Only once the journal has landed
 // is the save the new one. So too when the next start cannot open the
-// journal once (no file can be opened then): it keeps the journal and its
-// temporaries, and the start after finishes it.
+// journal once (no file can be opened then), or cannot look at it (its
+// stat fails, here with a loop of links where it lies): it keeps the journal
+// and its temporaries, makes no save beside them, and the start after
+// finishes it.
 TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
 {
     const StashAndBag before{"sword", ""};
@@ -159,10 +161,12 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
     ASSERT_EQ(steps, expected);
     rlimit files{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
-    for (size_t run = 0; run < 2 * steps.size(); ++run) {
-        const size_t stop = run / 2;
-        const bool unreadable = run % 2 == 1;
-        SCOPED_TRACE("stopped at " + steps[stop] + (unreadable ? ", the journal not opened once" : ""));
+    for (size_t run = 0; run < 3 * steps.size(); ++run) {
+        const size_t stop = run / 3;
+        const bool unreadable = run % 3 == 1;
+        const bool unseen = run % 3 == 2;
+        SCOPED_TRACE("stopped at " + steps[stop] + (unreadable ? ", the journal not opened once" : "") +
+                     (unseen ? ", the journal not looked at once" : ""));
         TempDir dir;
         LogCapture capture;
         dir.write("user/Chars/global.sav", before.stash);
@@ -193,6 +197,31 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
                 EXPECT_EQ(leftovers(dir), left) << "the journal or a temporary went";
             }
         }
+        if (unseen) {
+            // Whether or not a journal stands, the start cannot tell.
+            const fs::path journal = dir.file("user/save.jnl");
+            const fs::path aside = dir.file("user/journal.aside");
+            std::error_code ec;
+            if (stands) {
+                fs::rename(journal, aside, ec);
+            }
+            fs::create_symlink(FileSystem::kJournal, journal, ec);
+            const auto left = leftovers(dir);
+            EXPECT_FALSE(next.recoverSaveSet());
+            EXPECT_EQ(next.getRecoveryError(), "save.jnl: " + std::string(std::strerror(ELOOP)));
+            EXPECT_NE(next.getRecoveryMessage().find("If it never can, remove that file"), std::string::npos)
+                << next.getRecoveryMessage();
+            // A write on its own lands in the temporary it may take up.
+            const std::string temp = dir.file("user/Chars/global.sav.tmp");
+            EXPECT_EQ(next.getJournalCopy("chars/global.sav"), fs::exists(temp) ? temp : "");
+            EXPECT_FALSE(savePair(next, before));
+            EXPECT_TRUE(next.saveSetBlocked());
+            EXPECT_EQ(leftovers(dir), left) << "the journal or a temporary went";
+            fs::remove(journal, ec);
+            if (stands) {
+                fs::rename(aside, journal, ec);
+            }
+        }
         next.recoverSaveSet();
         const StashAndBag found = readPair(dir);
         const bool landed = stop >= 3;
@@ -208,7 +237,8 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
 }
 
 // A file of the save that cannot be written stops the whole save: no file
-// is replaced, no temporary stays, and the failure names the file. A journal
+// is replaced, no temporary stays, and the failure names the file; so does
+// a folder whose names cannot be synced before the journal lands. A journal
 // that did not land whole is removed at the start and changes nothing.
 TEST(FileSystemSaveSet, AFileThatCannotBeWrittenKeepsTheWholeOldSave)
 {
@@ -234,6 +264,18 @@ TEST(FileSystemSaveSet, AFileThatCannotBeWrittenKeepsTheWholeOldSave)
     EXPECT_EQ(readPair(dir).bag, "");
     EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
     EXPECT_TRUE(capture.contains("The save was not made", 3));
+    {
+        // The characters' folder may be written in but not opened to sync.
+        fs::permissions(dir.file("user/Chars"), fs::perms::owner_write | fs::perms::owner_exec);
+        const UsersRights asUser;
+        EXPECT_FALSE(savePair(files, {"", "sword"}));
+        EXPECT_EQ(files.getSaveSetError(), "Chars: " + std::string(std::strerror(EACCES)));
+        EXPECT_FALSE(files.saveSetLanded());
+    }
+    fs::permissions(dir.file("user/Chars"), fs::perms::owner_all);
+    EXPECT_EQ(readPair(dir).stash, "sword");
+    EXPECT_EQ(readPair(dir).bag, "");
+    EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
 
     // Journals that are not whole: cut, naming a file outside the folder.
     for (const char* journal : {"Gloamreach save journal 1\nchars/Aldric.chr\n",
@@ -247,6 +289,15 @@ TEST(FileSystemSaveSet, AFileThatCannotBeWrittenKeepsTheWholeOldSave)
         EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
         EXPECT_TRUE(capture.contains("not a whole save journal", 2));
     }
+
+    // A temporary of a whole journal that cannot be looked at is not taken
+    // as put in place: the journal stays with it.
+    dir.write("user/save.jnl", "Gloamreach save journal 1\nChars/Aldric.chr\nend 1\n");
+    fs::create_symlink("Aldric.chr.tmp", dir.file("user/Chars/Aldric.chr.tmp"));
+    EXPECT_FALSE(files.recoverSaveSet());
+    EXPECT_EQ(files.getRecoveryError(), "Chars/Aldric.chr: " + std::string(std::strerror(ELOOP)));
+    EXPECT_TRUE(fs::exists(dir.file("user/save.jnl")));
+    fs::remove(dir.file("user/Chars/Aldric.chr.tmp"));
 
     // A whole journal with a file that cannot be put in place stays, and
     // the next save, killed after its first file, leaves no temporary the
