@@ -144,6 +144,16 @@ Drawn drawnModels(const EntityClient& entity, bool meshes, std::vector<DrawnMode
     return Drawn::Model;
 }
 
+// Ground items weigh less than creatures and objects that overlap them.
+float pickWeight(const EntityClient& entity)
+{
+    const int type = entity.getEntry() ? entity.getEntry()->getTypeInherited() : 0;
+    const bool groundItem = type == static_cast<int>(DatabaseEntryType::Item) ||
+                            type == static_cast<int>(DatabaseEntryType::Money) ||
+                            type == static_cast<int>(DatabaseEntryType::QuestItem);
+    return groundItem ? 0.75f : 1.0f;
+}
+
 // Twice the signed area of the screen triangle a, b, c.
 float edge(const Vec3& a, const Vec3& b, float x, float y)
 {
@@ -386,11 +396,6 @@ EntityClient* ScreenProjection::pickEntity(const GameClient& game, float x, floa
             entity->getMouseAction(false, false) == 0) {
             continue;
         }
-        int type = entity->getEntry() ? entity->getEntry()->getTypeInherited() : 0;
-        bool groundItem = type == static_cast<int>(DatabaseEntryType::Item) ||
-                          type == static_cast<int>(DatabaseEntryType::Money) ||
-                          type == static_cast<int>(DatabaseEntryType::QuestItem);
-        float weight = groundItem ? 0.75f : 1.0f;
         // What the frame draws under the point decides first: a box reaches
         // over its neighbours, and a hover text or a click there named
         // someone standing aside. Of two drawn there, the one in front.
@@ -398,6 +403,7 @@ EntityClient* ScreenProjection::pickEntity(const GameClient& game, float x, floa
         const Cover cover =
             holds(getEntityScreenRect(*entity)) ? coverAt(*entity, x, y, depth) : Cover::Misses;
         if (cover == Cover::Covers || cover == Cover::Unknown) {
+            const float weight = pickWeight(*entity);
             if (!best || weight > bestWeight || (weight == bestWeight && depth < bestDepth)) {
                 best = entity;
                 bestWeight = weight;
@@ -410,10 +416,17 @@ EntityClient* ScreenProjection::pickEntity(const GameClient& game, float x, floa
         if (best || cover == Cover::NotDrawn) {
             continue;
         }
+        // Most stand well aside: a look across before the whole box.
+        const ZonePosition at = entity->getPosition();
+        const float across = project(fromCamera(ZonePosition3(at.zone, at.x, at.y, 0.0f))).x - x;
+        if (std::abs(across) > std::max({entity->getRadius(), entity->getSelectRadius(), halfTile()})) {
+            continue;
+        }
         const ScreenRect rect = getPickRect(*entity);
         if (!holds(rect)) {
             continue;
         }
+        const float weight = pickWeight(*entity);
         float cx = (rect.left + rect.right) * 0.5f - x;
         float cy = (rect.top + rect.bottom) * 0.5f - y;
         float distance = cx * cx + cy * cy;
