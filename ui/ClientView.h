@@ -194,6 +194,9 @@ public:
     // True when the player's skill points would pay for a raise but every
     // such raise costs more copper than the player holds.
     virtual bool isSkillRaiseShortOfMoney() const = 0;
+    // True when every raise the player could make costs more skill points
+    // than the player holds.
+    virtual bool isSkillRaiseShortOfPoints() const = 0;
     // The player's use check of the skill: 0 when it may be used now.
     virtual int checkSkillUse(const SkillBase& skill) const = 0;
     enum class SkillText { Tooltip, RaiseCost, LowerCost };

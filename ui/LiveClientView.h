@@ -108,6 +108,7 @@ public:
     std::string getEquipTooltip(const ItemBase& item, const TooltipContext& context) override;
     const SkillBase* getPlayerSkill(int tree, int skill) const override;
     bool isSkillRaiseShortOfMoney() const override;
+    bool isSkillRaiseShortOfPoints() const override;
     int checkSkillUse(const SkillBase& skill) const override;
     std::string describeSkill(const SkillBase& skill, SkillText which) const override;
     void useSkill(int tree, int skill) override;

@@ -147,6 +147,23 @@ bool LiveClientView::isSkillRaiseShortOfMoney() const
     return wantsMoney && !payable;
 }
 
+bool LiveClientView::isSkillRaiseShortOfPoints() const
+{
+    const PlayerClient* p = player();
+    if (!p || !p->skills) {
+        return false;
+    }
+    const int points = p->stats.get(toIndex(CharacterStat::SkillPointsLeft));
+    for (const SkillBase* skill : p->skills->getSkills()) {
+        int cost = 0;
+        double price = 0.0;
+        if (skill && UISkillSlotIncrease::raiseCost(*skill, cost, price) && cost <= points) {
+            return false;
+        }
+    }
+    return true;
+}
+
 int LiveClientView::checkSkillUse(const SkillBase& skill) const
 {
     PlayerClient* p = player();

@@ -69,7 +69,8 @@ const char* const kConditionNames[] = {"None",
                                        "PlayerRogue",
                                        "PlayerPriest",
                                        "PlayerMage",
-                                       "SkillPointsWithoutMoney"};
+                                       "SkillPointsWithoutMoney",
+                                       "SkillPointsShort"};
 static_assert(sizeof(kConditionNames) / sizeof(kConditionNames[0]) == UICondition::Count);
 
 const char* const kEntityNames[] = {"PlayerServer",         "PlayerClient",  "Selected",

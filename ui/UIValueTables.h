@@ -75,6 +75,7 @@ enum : int {
     PlayerPriest,
     PlayerMage,
     SkillPointsWithoutMoney,
+    SkillPointsShort,
     Count
 };
 }

@@ -1012,7 +1012,10 @@ void ItemBase::getTooltip(const ItemHolder* owner, const TooltipContext& context
         else
             out += "\nPrice: " + price(getPrice(1));
     } else if (context.has(TooltipDescriptionOnly) || context.has(TooltipAtVendor)) {
-        out += "\nSell value: " + price(getSellValue(std::max(1, m_quantity)));
+        // A sale takes one of a stack: the value is what one fetches.
+        out += "\nSell value: " + price(getSellValue(1));
+        if (isStack() && m_quantity > 1)
+            out += " each";
     }
 }
 

@@ -482,7 +482,15 @@ std::string QuestBase::getDescription(int playerLevel, const GameTime& now, cons
                          QuestType::ArmorsmithLevelQuestItem, QuestType::WeaponsmithLevelQuestItem,
                          QuestType::StoryTurenGraves, QuestType::StoryCiglioFindItem}))
             out += "Known location: ";
-        out += getLevelText(false, false) + "\n";
+        out += getLevelText(false, false);
+        // The items fall from every monster of the type, wherever it roams:
+        // the level named is where they are known, not the only place.
+        if (isAny({QuestType::MonsterQuestItem, QuestType::ArmorsmithMonsterQuestItem,
+                   QuestType::WeaponsmithMonsterQuestItem}) &&
+            getMonsterType(0)) {
+            out += " (" + getMonsterTypeText(0, true, true, 2, false) + " anywhere drop them)";
+        }
+        out += "\n";
     }
     if (level > 0)
         appendFormat(out, "Quest level: %d\n", level);

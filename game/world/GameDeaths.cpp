@@ -214,7 +214,9 @@ void Game::announceDeath(Actor* victim, Entity* killer, bool silent)
         const bool monster = killerType && !(killerType->archetype && killerType->archetype->npc);
         std::string line;
         if (!townNpc) {
-            line = name + " (wandering recruit) has died!";
+            // The name may already say what the NPC was ("Bormar (Recruit)");
+            // only a name without it gets the words, as a text key.
+            line = name + (npcDisplayNameShowsType(victim) ? "" : " ($$WanderingRecruit$$)") + " has died!";
         } else if (monster && !isUniqueRarity(rarity)) {
             line = name + " was killed by a " + killerName + "!";
         } else if (monster) {

@@ -22,15 +22,22 @@ std::string getNpcDisplayName(const Entity* entity)
     std::string name = player ? player->getName() : actor ? actor->getName() : entity->getEntryName();
     if (const Covenant* covenant = entity->getCovenant()) {
         name += " (" + coloredName(covenant) + ")";
-    } else if (actor) {
-        const int type = actor->getNpcType();
-        if (type > 0 && type != kOneShotNpc) {
-            // The name goes into the arguments of translated texts, which
-            // cannot carry text keys: the type is put in words here.
-            const std::string key = "$$NpcType" + getNpcTypeName(type) + "$$";
-            const Localization* localization = Localization::instance();
-            name += " (" + (localization ? localization->translateCopy(key) : stripTextKeyMarkers(key)) + ")";
-        }
+    } else if (npcDisplayNameShowsType(entity)) {
+        // The name goes into the arguments of translated texts, which
+        // cannot carry text keys: the type is put in words here.
+        const std::string key = "$$NpcType" + getNpcTypeName(actor->getNpcType()) + "$$";
+        const Localization* localization = Localization::instance();
+        name += " (" + (localization ? localization->translateCopy(key) : stripTextKeyMarkers(key)) + ")";
     }
     return name;
+}
+
+bool npcDisplayNameShowsType(const Entity* entity)
+{
+    const auto* actor = dynamic_cast<const Actor*>(entity);
+    if (!actor || entity->getCovenant()) {
+        return false;
+    }
+    const int type = actor->getNpcType();
+    return type > 0 && type != kOneShotNpc;
 }

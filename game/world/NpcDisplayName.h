@@ -8,3 +8,6 @@ class Entity;
 // then its covenant's coloured name, or for an NPC outside covenants its
 // type in words ("Theranak (Armorsmith)"). "" for none.
 std::string getNpcDisplayName(const Entity* entity);
+
+// True when that name ends in the NPC's type.
+bool npcDisplayNameShowsType(const Entity* entity);

@@ -183,7 +183,8 @@ TEST_F(TownChat, DeathsAreToldAndTheNpcsOfTheVictimsTypeReact)
     const Row rows[] = {
         {steward, scout, getNpcDisplayName(steward) + " was killed by a Goblin Scout!", true},
         {steward, apothecary, getNpcDisplayName(steward) + " has died!", true},
-        {wanderer, scout, getNpcDisplayName(wanderer) + " (wandering recruit) has died!", false},
+        // Its name already says what it was: said once.
+        {wanderer, scout, wanderer->getName() + " (Recruit) has died!", false},
     };
     for (const Row& row : rows) {
         for (int t = 0; t < kNpcTypeCount; ++t) {

@@ -5,6 +5,7 @@
 #include "engine/data/DatabaseEntryType.h"
 #include "game/definitions/InventoryBase.h"
 #include "game/definitions/InventoryGroup.h"
+#include "game/definitions/Money.h"
 #include "game/entities/Item.h"
 #include "game/entities/ItemGround.h"
 #include "game/entities/Vendor.h"
@@ -232,7 +233,15 @@ TEST_F(TradeTest, BuyingSellingAndBuyingBack)
     player->sellItem(g, s);
     EXPECT_EQ(money(), cash + fetched);
     ASSERT_TRUE(player->getInventory()->findItem(second, g, s));
+    // The hover at the vendor names what one sale of the stack pays, and
+    // says it is for one.
+    const int each = second->getSellValue(1);
+    std::string hover;
+    second->getTooltip(nullptr, TooltipContext{TooltipAtVendor}, hover);
+    EXPECT_NE(hover.find("\nSell value: " + formatMoney(each) + " each"), std::string::npos) << hover;
+    const int held = money();
     player->sellItem(g, s);
+    EXPECT_EQ(money(), held + each);
     EXPECT_EQ(second->getQuantity(), 2);
     EXPECT_EQ(v->getStockItem(22), first);
     EXPECT_EQ(v->getStockItem(23)->getItemEntry(), second->getItemEntry());

@@ -295,6 +295,7 @@ public:
     }
     std::string getEquipTooltip(const ItemBase&, const TooltipContext&) override { return equipTooltip; }
     bool isSkillRaiseShortOfMoney() const override { return skillRaiseShortOfMoney; }
+    bool isSkillRaiseShortOfPoints() const override { return skillRaiseShortOfPoints; }
     const SkillBase* getPlayerSkill(int tree, int skill) const override
     {
         auto it = skills.find({tree, skill});
@@ -341,6 +342,7 @@ public:
 
     bool gameRunning = false;
     bool skillRaiseShortOfMoney = false;
+    bool skillRaiseShortOfPoints = false;
     bool inGame = false;
     bool paused = false;
     std::vector<bool> autoPauses;

@@ -26,6 +26,9 @@
 #include "game/entities/Player.h"
 #include "game/quests/Quest.h"
 #include "game/quests/QuestDefinition.h"
+#include "game/skills/SkillBase.h"
+#include "game/skills/SkillDefinition.h"
+#include "game/skills/SkillListBase.h"
 #include "game/world/Game.h"
 #include "game/world/SpawnSystem.h"
 #include "main/ProgramHooks.h"
@@ -153,6 +156,31 @@ TEST_F(CovenantTrade, AGoldOfferIsTypedProposedAndAnswered)
     server->setStat(static_cast<int>(CharacterStat::Money), 50000);
     ASSERT_TRUE(frameUntil([] { return money() == 50000; }));
     EXPECT_FALSE(wantCopper->isVisible());
+    EXPECT_TRUE(spend->isVisible());
+    // A point that buys no raise (every skill known, so each raise costs
+    // two or more): nothing to spend and no copper wanted, though points
+    // are held.
+    int lastPointsStat = -1;
+    for (const SkillBase* skill : server->getSkillList()->getSkills()) {
+        const SkillDefinition* definition = skill ? skill->getDefinition() : nullptr;
+        if (definition && !definition->isBasic() && definition->statReq == SkillDefinition::kNoStat &&
+            skill->getLevel() < 1) {
+            lastPointsStat = skill->getPointsStat();
+            server->setStat(lastPointsStat, 1);
+        }
+    }
+    server->setStat(static_cast<int>(CharacterStat::SkillPointsLeft), 1);
+    ASSERT_TRUE(frameUntil([lastPointsStat] {
+        const PlayerClient* mirror = Client::instance()->getLocalPlayer();
+        return mirror->getStat(toIndex(CharacterStat::SkillPointsLeft)) == 1 &&
+               (lastPointsStat < 0 || mirror->getStat(lastPointsStat) == 1);
+    }));
+    EXPECT_FALSE(spend->isVisible());
+    EXPECT_FALSE(wantCopper->isVisible());
+    server->setStat(static_cast<int>(CharacterStat::SkillPointsLeft), 2);
+    ASSERT_TRUE(frameUntil([] {
+        return Client::instance()->getLocalPlayer()->getStat(toIndex(CharacterStat::SkillPointsLeft)) == 2;
+    }));
     EXPECT_TRUE(spend->isVisible());
     // The player's own figures as the rankings count them: the statistics
     // page's people, and (below) the trade page's influence.

@@ -11,6 +11,7 @@
 #include "engine/app/Application.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/console/UserVarSystem.h"
+#include "engine/data/Localization.h"
 #include "game/covenants/ActorCovenant.h"
 #include "game/definitions/GameData.h"
 #include "game/definitions/GameEnums.h"
@@ -273,6 +274,11 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
     ASSERT_NO_FATAL_FAILURE(newWorldPageFor("Aldra"));
     EXPECT_EQ(var("ParsedCharacterLevel"), "30");
     EXPECT_EQ(var("StartingLevel"), "30");
+    // Beside the figure, what it is: it may be above the character's level.
+    ASSERT_TRUE(shown("NewWorld::StartingLevelSays"));
+    EXPECT_EQ(
+        Localization::get().translateCopy(ui->findWidget("NewWorld::StartingLevelSays")->getTextValue()),
+        "the computer covenants' level: yours to the nearest 5");
     EXPECT_EQ(var("WorldDifficultyLevel"), "Normal");
     EXPECT_TRUE(shown("NewWorld::DifficultyChampion"));
     EXPECT_FALSE(shown("NewWorld::DifficultyElite"));

@@ -76,14 +76,16 @@ bool UIWidget::checkGameCondition(int condition) const
     switch (condition) {
     case UICondition::AttributePoints:
         return player && view->getPlayerStat(static_cast<int>(CharacterStat::AttributePointsLeft)) > 0;
-    // Points that no raise can be bought with for want of copper are told
-    // apart: the notice then says what is missing.
     case UICondition::SkillPoints:
-        return player && view->getPlayerStat(static_cast<int>(CharacterStat::SkillPointsLeft)) > 0 &&
-               !view->isSkillRaiseShortOfMoney();
+        return player && view->getPlayerStat(static_cast<int>(CharacterStat::SkillPointsLeft)) > 0;
+    // Points held that no raise can be bought with, for want of copper or
+    // of points: the menus say which.
     case UICondition::SkillPointsWithoutMoney:
         return player && view->getPlayerStat(static_cast<int>(CharacterStat::SkillPointsLeft)) > 0 &&
                view->isSkillRaiseShortOfMoney();
+    case UICondition::SkillPointsShort:
+        return player && view->getPlayerStat(static_cast<int>(CharacterStat::SkillPointsLeft)) > 0 &&
+               view->isSkillRaiseShortOfPoints();
     case UICondition::QuestNotice: {
         if (!player) {
             return false;

@@ -60,7 +60,7 @@ const GoldenText kGoldenTexts[] = {
      "^c002Level0^c145\nQuest level: 10"},
     {QuestType::MonsterQuestItem, "$$QuestTitleMonsterQuestItem~<5@@Goblin Scout@@Goblin Ears@@>~$$",
      "$$QuestFixtureText0~<5@@Goblin Scout@@Goblin Ears@@>~$$\nTime left: 11.7 minutes\nKnown location: "
-     "^c002Level3^c145\nQuest level: 10"},
+     "^c002Level3^c145 (Goblin Scouts anywhere drop them)\nQuest level: 10"},
     {QuestType::LevelQuestItem, "$$QuestTitleLevelQuestItem~<3@@Relics@@>~$$",
      "$$QuestFixtureText0~<3@@Relics@@>~$$\nTime left: 11.7 minutes\n^c002Level3^c145\nQuest level: 10"},
     {QuestType::TownTraps, "$$QuestTitleKillMonsters~<3@@Goblin Scouts@@>~$$",
@@ -169,11 +169,11 @@ const GoldenText kGoldenTexts[] = {
     {QuestType::ArmorsmithMonsterQuestItem,
      "$$QuestTitleMonsterQuestItem~<5@@Goblin Scout@@Goblin Ears@@>~$$",
      "$$QuestFixtureText0~<5@@Goblin Scout@@Goblin Ears@@>~$$\nTime left: 11.7 minutes\nKnown location: "
-     "^c002Level3^c145\nQuest level: 10"},
+     "^c002Level3^c145 (Goblin Scouts anywhere drop them)\nQuest level: 10"},
     {QuestType::WeaponsmithMonsterQuestItem,
      "$$QuestTitleMonsterQuestItem~<5@@Goblin Scout@@Goblin Ears@@>~$$",
      "$$QuestFixtureText0~<5@@Goblin Scout@@Goblin Ears@@>~$$\nTime left: 11.7 minutes\nKnown location: "
-     "^c002Level3^c145\nQuest level: 10"},
+     "^c002Level3^c145 (Goblin Scouts anywhere drop them)\nQuest level: 10"},
     {QuestType::ArmorsmithLevelQuestItem, "$$QuestTitleLevelQuestItem~<3@@Relics@@>~$$",
      "$$QuestFixtureText0~<3@@Relics@@>~$$\nTime left: 11.7 minutes\n^c002Level3^c145\nQuest level: 10"},
     {QuestType::WeaponsmithLevelQuestItem, "$$QuestTitleLevelQuestItem~<3@@Relics@@>~$$",

@@ -240,6 +240,16 @@ TEST_F(ShippedSkills, EveryRaiseShowsWhatItGives)
                     d->appendLevelEffects(level, stats, characterClass.get(), now);
                     d->appendLevelEffects(level + 1, stats, characterClass.get(), next);
                     EXPECT_NE(now, next) << d->name << " from level " << level << ":\n" << now;
+                    // A skill of levels bought with points names its level
+                    // in the title, as every raise changes it.
+                    if (d->statReq != SkillDefinition::kNoStat)
+                        continue;
+                    CounterList held = stats;
+                    held.set(10, level);
+                    std::string tooltip;
+                    d->getTooltip(held, characterClass.get(), 10, false, tooltip);
+                    const std::string title = formatString("^f006%s %d\n", d->baseName.c_str(), level);
+                    EXPECT_EQ(tooltip.rfind(title, 0), 0u) << d->name << ":\n" << tooltip;
                 }
             }
         }

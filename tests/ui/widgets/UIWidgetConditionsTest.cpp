@@ -93,6 +93,12 @@ TEST(WidgetConditionTest, GameRowsReadTheMirrors)
             s.bench.view.raidedCovenants = {1};
         };
     };
+    auto points = [](int held, std::function<void(FakeClientView&)> reach) {
+        return [held, reach](ConditionScene& s) {
+            s.bench.view.playerStats[static_cast<int>(CharacterStat::SkillPointsLeft)] = held;
+            reach(s.bench.view);
+        };
+    };
     auto slot = [](const char* value) {
         return [value](ConditionScene& s) {
             s.bench.view.quests[2].held = true;
@@ -181,6 +187,16 @@ TEST(WidgetConditionTest, GameRowsReadTheMirrors)
         {"text events", "Sel", UICondition::ExtraTextEvents,
          [](ConditionScene& s) { s.bench.drawing.textEvents = 1; }, true},
         {"nothing equipped", "Sel", UICondition::NothingEquipped, [](ConditionScene&) {}, true},
+        // Points held are points held, whatever they can buy; what they
+        // cannot buy is told by conditions of its own.
+        {"a point held, raises want copper", "Me", UICondition::SkillPoints,
+         points(1, [](FakeClientView& v) { v.skillRaiseShortOfMoney = true; }), true},
+        {"a point held, every raise costs two", "Me", UICondition::SkillPointsShort,
+         points(1, [](FakeClientView& v) { v.skillRaiseShortOfPoints = true; }), true},
+        {"a point held that buys a raise", "Me", UICondition::SkillPointsShort,
+         points(1, [](FakeClientView&) {}), false},
+        {"no points held", "Me", UICondition::SkillPointsShort,
+         points(0, [](FakeClientView& v) { v.skillRaiseShortOfPoints = true; }), false},
         {"progress on the player's server mirror", "Me", UICondition::ValidTimedEvent,
          [](ConditionScene& s) {
              s.bench.view.playerEntity = &s.target;
