@@ -147,6 +147,8 @@ public:
     void updateAndDraw(float seconds);
     void drawDragAndCursor();
     bool getTooltip(UITooltip& out);
+    // The menus drawn this frame, the top one first (their pages are theirs).
+    std::vector<UIMenu*> getDrawnMenus();
     void notifyPlayerUpdate(int value);
     void notifyGameStart();
     void layOutSideStack();

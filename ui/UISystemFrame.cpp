@@ -46,6 +46,17 @@ bool UISystem::isWorldMapShown() const
     return map && map->isShown();
 }
 
+std::vector<UIMenu*> UISystem::getDrawnMenus()
+{
+    // Asked from inside a walk of the active menus (a button's notice), it
+    // leaves that walk's list as it found it.
+    std::vector<UIMenu*> walked = m_active;
+    updateActiveMenus(false);
+    std::vector<UIMenu*> drawn = std::move(m_active);
+    m_active = std::move(walked);
+    return drawn;
+}
+
 void UISystem::draw()
 {
     CallGuard guard(*this);

@@ -164,6 +164,7 @@ public:
         kActionLifeStone = 19,
         kActionUse = 20,
         kActionPickup = 23,
+        kActionGetQuest = 24, // a quest giver's, or a would-be recruit's, window
         kActionSolveQuest = 25,
         kActionForced = 29,
     };

@@ -67,6 +67,13 @@ void PlayerClient::update(float dt)
     if (action == kActionSolveQuest && current && current->getMouseAction(true, false) != kActionSolveQuest) {
         setAction(kActionNone, true, false);
     }
+    // Someone taken in by the recruit window's buttons is no longer to be
+    // recruited: the window goes with the action, and with it the talk that
+    // lay over the party's rows.
+    if (action == kActionGetQuest && current && covenant &&
+        covenant->findRecruitSlot(current->getEntityNumber()) >= 0) {
+        setAction(kActionNone, true, false);
+    }
     if (action == kActionApproach && current && isTargetInReach()) {
         setAction(current->getMouseAction(true, false), false, true);
     }

@@ -1,13 +1,17 @@
 #include "game/entities/Player.h"
 
+#include "engine/data/Localization.h"
 #include "game/covenants/ActorCovenant.h"
 #include "game/covenants/PlayerCovenant.h"
 #include "game/definitions/GameData.h"
 #include "game/entities/Actor.h"
 #include "game/world/Game.h"
+#include "game/world/NpcDisplayName.h"
 
 namespace {
 constexpr int kPartyMessage = 4;
+// Centred for a moment, kept in the log.
+constexpr int kJoinedMessage = 2;
 
 int adventurePartySize()
 {
@@ -40,6 +44,9 @@ void Player::recruitToCovenant(Actor* npc, bool joinParty)
     else
         covenant->sendRecruitHome(npc);
     playSound("Sounds/newRecruit.ogg", 500.0f, 100.0f);
+    // Said as well as heard: the recruit window's click went unanswered.
+    sendMessage(kJoinedMessage, wrapText(joinParty ? "RecruitJoinedParty" : "RecruitJoinedCovenant", "%s",
+                                         getNpcDisplayName(npc).c_str()));
 }
 
 void Player::inviteToParty(int recruitSlot, int partyLimit)

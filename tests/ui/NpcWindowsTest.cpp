@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -234,6 +235,55 @@ TEST_F(NpcWindows, AClickOnAWouldBeRecruitOpensItsWindowAndTakesItIn)
     clickThroughClient("Recruit::ToCovenant");
     ASSERT_TRUE(frameUntil([&] { return own->isMember(recruit); }));
     EXPECT_EQ(own->getRecruitCount(), before + 1);
+    // The window answers: it goes once the person is the covenant's.
+    EXPECT_TRUE(frameUntil([&] { return !menuActive("NpcPotentialRecruitMenu") && !menuActive("Recruit"); }))
+        << stack();
+
+    // "Join party" by its button: she follows the player, the window goes,
+    // and the party's first row names her with her health, on no window.
+    {
+        Actor* joining = wanderer();
+        ASSERT_NE(joining, nullptr);
+        const int number = joining->getEntityNumber();
+        ASSERT_TRUE(frameUntil([&] { return GameClient::get().getEntity(number) != nullptr; }));
+        if (menuActive("Recruit")) {
+            pressEscape();
+            ASSERT_TRUE(frameUntil([&] { return !menuActive("Recruit"); })) << stack();
+        }
+        ASSERT_NO_FATAL_FAILURE(clickEntity(number));
+        ASSERT_TRUE(frameUntil([&] {
+            return menuActive("Recruit") &&
+                   Client::get().getLocalPlayer()->getTargetEntityNumber(false) == number;
+        })) << stack();
+        clickThroughClient("Recruit::ToParty");
+        ASSERT_TRUE(frameUntil([&] { return joining->getLeader() == player && own->isMember(joining); }));
+        EXPECT_TRUE(frameUntil([&] {
+            return !menuActive("NpcPotentialRecruitMenu") && !menuActive("Recruit");
+        })) << "the window stays after Join party: "
+            << stack();
+        EXPECT_TRUE(frameUntil([&] {
+            const std::vector<std::string>& log = Client::get().getMessageLog();
+            return std::any_of(log.begin(), log.end(), [](const std::string& line) {
+                return Localization::get().translateCopy(line).find("joins your party.") != std::string::npos;
+            });
+        })) << "nothing says she joined";
+        UIWidget* row = ui->findWidget("Status::Party0");
+        UIWidget* health = ui->findWidget("Status::Party0Health");
+        ASSERT_TRUE(row && health);
+        ASSERT_TRUE(frameUntil([&] {
+            return row->isVisible() && health->isVisible() && row->getEntity() &&
+                   row->getEntity()->getEntityNumber() == number;
+        })) << "no party row for her";
+        const Vec2 middle = row->getScreenPosition() + row->getSize() * 0.5f;
+        for (const UIMenu* menu : ui->getDrawnMenus()) {
+            if (menu->getName() != "Status") {
+                for (const auto& widget : menu->getWidgets()) {
+                    EXPECT_FALSE(widget->isVisible() && widget->containsPoint(middle.x, middle.y))
+                        << menu->getName() << " lies over her row";
+                }
+            }
+        }
+    }
 
     // Save and exit, then Continue: the member comes back with its skills
     // at the levels it had.
