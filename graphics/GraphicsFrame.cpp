@@ -133,9 +133,6 @@ void GraphicsSystem::renderFrame(double frameSeconds)
                 if (getVar("showSightCollisionGrid").getInt() != 0) {
                     drawCollisionGrid(false);
                 }
-                if (hooks.drawMiniMap) {
-                    hooks.drawMiniMap();
-                }
             }
         }
         if (hooks.drawAreaEditor) {
@@ -155,6 +152,11 @@ void GraphicsSystem::renderFrame(double frameSeconds)
         }
         if (worldDrawn && hooks.drawOverheadTexts && !hooks.mouseOverMenu()) {
             hooks.drawOverheadTexts();
+        }
+        // Over the texts of the world: a health bar of someone standing
+        // under the mini-map lay across it.
+        if (worldDrawn && hooks.drawMiniMap) {
+            hooks.drawMiniMap();
         }
         drawTextEvents(true);
         if (hooks.updateAndDrawMenus) {

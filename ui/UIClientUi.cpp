@@ -1,11 +1,14 @@
 #include "client/ClientUi.h"
 #include "client/mirrors/EntityClient.h"
+#include "ui/ClientView.h"
+#include "ui/UIDrawing.h"
 #include "ui/UISystem.h"
 #include "ui/UIValueTables.h"
 #include "ui/UiHooks.h"
 #include "ui/maps/MiniMap.h"
 #include "ui/maps/WorldMap.h"
 #include "ui/menus/UIMenu.h"
+#include "ui/menus/UIRelationsMenu.h"
 #include "ui/widgets/UIStatusEffectIcons.h"
 #include "ui/widgets/UIWidget.h"
 
@@ -16,43 +19,62 @@
 
 namespace {
 
-// The open windows' panels and the shown widgets of every open menu, as
-// (left, top, right, bottom); what covers the whole screen is no window.
-// The mini-map's square counts as a window, and so does the world map's
-// open area, where its level names and labels lie.
-std::vector<std::array<float, 4>> shownBoxes(const UISystem& ui)
+// The drawn windows' panels and the shown widgets of every drawn menu, as
+// (left, top, right, bottom); what covers the whole screen is no window, but
+// a full-screen menu's panel, words and buttons are, and so are the covenant
+// screen's crests and their names. The mini-map's square counts as a window,
+// and so does the world map's open area, where its level names and labels
+// lie. The message log counts too: a notice lay across its lines.
+std::vector<std::array<float, 4>> shownBoxes(UISystem& ui)
 {
     std::vector<std::array<float, 4>> boxes;
-    auto add = [&](const UIMenu& menu) {
-        for (const auto& widget : menu.getWidgets()) {
-            const Vec2 at = widget->getScreenPosition();
-            Vec2 size = widget->getSize();
-            // A row of effect icons has no size of its own: the icons it draws.
-            if (const auto* icons = dynamic_cast<const UIStatusEffectIcons*>(widget.get())) {
-                size = icons->getDrawnExtent();
-            }
-            if (widget->isVisible() && size.x > 0.0f && size.y > 0.0f &&
-                (size.x < 640.0f || size.y < 480.0f)) {
-                boxes.push_back({at.x, at.y, at.x + size.x, at.y + size.y});
-            }
+    auto addWidget = [&](const UIWidget& widget) {
+        const Vec2 at = widget.getScreenPosition();
+        Vec2 size = widget.getSize();
+        // A row of effect icons has no size of its own: the icons it draws.
+        if (const auto* icons = dynamic_cast<const UIStatusEffectIcons*>(&widget)) {
+            size = icons->getDrawnExtent();
+        }
+        if (widget.isVisible() && size.x > 0.0f && size.y > 0.0f && (size.x < 640.0f || size.y < 480.0f)) {
+            boxes.push_back({at.x, at.y, at.x + size.x, at.y + size.y});
         }
     };
+    auto add = [&](const UIMenu& menu) {
+        for (const auto& widget : menu.getWidgets()) {
+            addWidget(*widget);
+        }
+    };
+    const bool fullScreen = ui.isFullScreenMenuShown();
     const WorldMap* worldMap = WorldMap::instance();
     if (worldMap && worldMap->isShown()) {
         boxes.push_back(worldMap->openArea());
-    } else if (const MiniMap* miniMap = MiniMap::instance(); miniMap && miniMap->isDrawn()) {
+    } else if (const MiniMap* miniMap = MiniMap::instance(); !fullScreen && miniMap && miniMap->isDrawn()) {
         const UISettings& s = ui.getSettings();
         boxes.push_back({s.miniMapMaskPosition.x, s.miniMapMaskPosition.y,
                          s.miniMapMaskPosition.x + s.miniMapMaskSize.x,
                          s.miniMapMaskPosition.y + s.miniMapMaskSize.y});
     }
-    // A page counts only as the open page of an open menu: the pages of a
+    if (std::array<float, 4> log{}; ui.getDrawing() && ui.getDrawing()->messageLogBox(log)) {
+        boxes.push_back(log);
+    }
+    // A page counts only as the open page of a drawn menu: the pages of a
     // closed one keep their own shown flags.
-    for (const auto& menu : ui.getMenus()) {
-        if (menu->isActive() && !menu->isSubMenu()) {
-            add(*menu);
-            if (const UIMenu* page = menu->getSelectedSubMenuMenu()) {
+    for (const UIMenu* menu : ui.getDrawnMenus()) {
+        add(*menu);
+        if (const UIMenu* page = menu->getSelectedSubMenuMenu()) {
+            add(*page);
+        }
+        if (const auto* relations = dynamic_cast<const UIRelationsMenu*>(menu)) {
+            if (const UIMenu* page = relations->getCurrentPage()) {
                 add(*page);
+            }
+            // The circle's crests stand on its first page only.
+            const ClientView* view = ui.getClientView();
+            const bool circle = relations->getCurrentPage() == relations->getPage(UIRelationsMenu::Main);
+            const int covenants =
+                view && circle ? std::min(view->getCovenantCount(), UIRelationsMenu::kEntries) : 0;
+            for (int i = 0; i < covenants; ++i) {
+                add(*relations->getEntry(i).container);
             }
         }
     }
@@ -60,13 +82,12 @@ std::vector<std::array<float, 4>> shownBoxes(const UISystem& ui)
 }
 
 // A centred notice of the size given stands at its home, or, when that lies
-// over an open window (or another notice), at the nearest place clear of
-// every window, widget and notice; false with none clear. Over a
-// full-screen menu it keeps its home.
-bool noticePlace(const UISystem& ui, Vec2 home, Vec2 size, const ClientUi::Boxes& others, Vec2& at)
+// over a drawn window (or another notice), at the nearest place clear of
+// every window, widget and notice; false with none clear.
+bool noticePlace(UISystem& ui, Vec2 home, Vec2 size, const ClientUi::Boxes& others, Vec2& at)
 {
     at = home;
-    if (size.x <= 0.0f || size.y <= 0.0f || ui.isFullScreenMenuShown()) {
+    if (size.x <= 0.0f || size.y <= 0.0f) {
         return true;
     }
     std::vector<std::array<float, 4>> boxes = shownBoxes(ui);
@@ -96,9 +117,9 @@ bool noticePlace(const UISystem& ui, Vec2 home, Vec2 size, const ClientUi::Boxes
 }
 
 // What notices keep clear of, as one number: it changes when a window
-// opens, closes or moves, a widget shows or hides, or a full-screen menu
-// comes or goes.
-size_t noticeLayout(const UISystem& ui)
+// opens, closes or moves, a widget shows or hides, a full-screen menu comes
+// or goes, or the message log grows or shrinks.
+size_t noticeLayout(UISystem& ui)
 {
     size_t key = ui.isFullScreenMenuShown() ? 1u : 0u;
     std::hash<float> hash;

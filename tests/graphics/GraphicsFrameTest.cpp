@@ -237,8 +237,8 @@ TEST_F(FrameOrderTest, TheStepsOfAFrameInOrder)
     const uint32_t frame = scene.graphics.getFrameNumber();
     scene.graphics.renderFrame(0.5);
     EXPECT_EQ(calls,
-              (std::vector<std::string>{"worldMap.update", "entities", "effects", "miniMap", "areaEditor",
-                                        "modelEditor", "overhead", "menus", "helpMenu", "cursor"}));
+              (std::vector<std::string>{"worldMap.update", "entities", "effects", "areaEditor", "modelEditor",
+                                        "overhead", "miniMap", "menus", "helpMenu", "cursor"}));
     EXPECT_EQ(scene.graphics.getFrameNumber(), frame + 1);
     // The world pass walked the draw distance around the target, tiles
     // -13 … 16 both ways, and the placed model faded back up by half a

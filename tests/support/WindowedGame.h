@@ -363,9 +363,6 @@ inline float shareShowingThrough(const Picture& bare, const Picture& shown, cons
         samples = 0;
         return 0.0f;
     }
-    std::string text = tip.text;
-    unescapeNewlines(text);
-    const ResourceHandle& font = help->getFont().isValid() ? help->getFont() : ui.getDefaultFont();
-    const HelpBox box = help->placeBox(ui.getDrawing()->layoutText(font, text), tip.position, tip.size);
+    const HelpBox box = help->tooltipBox(tip);
     return shareShowingThrough(bare, shown, box.position.x, box.position.y, box.size.x, samples);
 }

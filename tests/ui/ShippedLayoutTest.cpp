@@ -1218,7 +1218,12 @@ TEST_F(ShippedLayout, TooltipsStayOnTheScreen)
     for (int line = 0; line < 14; ++line) {
         tall += "\n  +" + std::to_string(line) + " damage against the undead";
     }
-    const std::vector<std::string> texts = {"Rat", wide, tall};
+    // A statistic's description of 180 letters in one line, and one four
+    // times as long.
+    const std::string* described = texts.findTranslation("StatCovenantPeopleDesc");
+    ASSERT_NE(described, nullptr);
+    const std::string longer = *described + " " + *described + " " + *described + " " + *described;
+    const std::vector<std::string> texts = {"Rat", wide, tall, *described, longer};
     const std::vector<Vec2> points = {{1.0f, 240.0f},   {639.0f, 240.0f}, {320.0f, 1.0f},
                                       {320.0f, 479.0f}, {1.0f, 1.0f},     {639.0f, 1.0f},
                                       {1.0f, 479.0f},   {639.0f, 479.0f}, {320.0f, 240.0f}};

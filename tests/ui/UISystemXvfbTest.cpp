@@ -191,6 +191,34 @@ TEST(UISystemXvfbTest, TheMainMenuTheOptionsAndBack)
                 << getUserVarString("StartMessage");
             const Picture told = window.shot(true);
             EXPECT_GT(reds(told, true), reds(before, true) + 100) << "the reason is not on the screen";
+            // Each of its lines centred in the box, not all begun at one x:
+            // the lines are the runs of pixel rows holding red.
+            {
+                const float middle = (x0 + x1) / 2.0f * static_cast<float>(told.width) / 640.0f;
+                int lines = 0, from = told.width, to = -1;
+                for (int y = static_cast<int>(y0 * told.height / 480.0f);
+                     y <= static_cast<int>(y1 * told.height / 480.0f); ++y) {
+                    int first = told.width, last = -1;
+                    for (int x = 0; x < told.width; ++x) {
+                        const uint8_t* c = told.at(x, std::min(y, told.height - 1));
+                        if (c[0] > c[1] + 80 && c[0] > c[2] + 80) {
+                            first = std::min(first, x);
+                            last = x;
+                        }
+                    }
+                    if (last >= 0) {
+                        from = std::min(from, first);
+                        to = std::max(to, last);
+                    } else if (to >= 0) {
+                        ++lines;
+                        EXPECT_NEAR((from + to) / 2.0f, middle, 4.0f)
+                            << "line " << lines << " drawn from " << from << " to " << to;
+                        from = told.width;
+                        to = -1;
+                    }
+                }
+                EXPECT_GE(lines, row.told.find('\n') != std::string::npos ? 2 : 1) << "lines of the reason";
+            }
             EXPECT_LE(reds(told, false), reds(before, false)) << "the reason runs out of its box";
             EXPECT_EQ(ui.findWidget("Main::Continue")->isVisible(), row.stays);
             EXPECT_TRUE(main->isActive());

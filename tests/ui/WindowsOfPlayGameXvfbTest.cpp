@@ -43,6 +43,7 @@
 #include "ui/UIDrawing.h"
 #include "ui/UISystem.h"
 #include "ui/menus/UIMenu.h"
+#include "ui/menus/UIRelationsMenu.h"
 #include "ui/widgets/UIDropDownMenu.h"
 #include "ui/widgets/UIHelp.h"
 #include "ui/widgets/UIItemSlot.h"
@@ -60,6 +61,7 @@
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -97,12 +99,14 @@ int carriedItems()
     return n;
 }
 
-// The window's panel: its first shown textured widget of negative draw order.
+// The window's panel: its first shown textured widget of negative draw order
+// (over a full-screen window's background, which is no panel).
 const UIWidget* windowPanel(const UIMenu* window)
 {
     for (size_t i = 0; window && i < window->getWidgets().size(); ++i) {
         const UIWidget* widget = window->getWidgets()[i].get();
-        if (widget->getDrawOrder() < 0.0f && widget->hasTexture() && widget->isVisible()) {
+        if (widget->getDrawOrder() < 0.0f && widget->hasTexture() && widget->isVisible() &&
+            widget->getSize().x < 640.0f) {
             return widget;
         }
     }
@@ -221,7 +225,7 @@ Picture shotWithoutNotices(WindowedGame& window)
 // by an empty one of its kind.
 void expectNoticeClear(WindowedGame& window, const std::string& said, int kind,
                        std::initializer_list<const char*> windows,
-                       std::initializer_list<std::array<float, 4>> kept = {})
+                       const std::vector<std::array<float, 4>>& kept = {})
 {
     SCOPED_TRACE(said);
     GraphicsSystem& graphics = GraphicsSystem::get();
@@ -505,6 +509,35 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         const Picture classes = window.stillShot();
         expectLabelsReadable(classes, labelOf("NewCharacter", "$$ClassWarrior$$"),
                              labelOf("NewCharacter", "$$ClassRogue$$"), "classes");
+    }
+    // Why a start was refused, in red inside the page's frame: none of its
+    // words on the panel's border (2 of its image's 64 points, stretched
+    // with it) nor beside the panel.
+    {
+        const UIWidget* panel = windowPanel(ui.findMenu("NewCharacter"));
+        ASSERT_NE(panel, nullptr);
+        const Vec2 at = panel->getScreenPosition(), size = panel->getSize();
+        const float border = size.x * 2.0f / 64.0f;
+        const UserVarRef told = UserVarSystem::get().getVar("StartMessage", "", UserVarSystem::kCreate);
+        told.setString("The last save could not be finished (Chars/Wandering Soul Fenwy.map: Permission "
+                       "denied).\nNo game starts until it is: let the game read and write its folder, then "
+                       "try again.");
+        window.moveTo(600, 460);
+        const Picture refused = window.stillShot();
+        told.setString("");
+        int inside = 0, outside = 0;
+        for (float y = 0.0f; y < 480.0f; y += 0.5f) {
+            for (float x = 0.0f; x < 640.0f; x += 0.5f) {
+                const uint8_t* c = pixelAt(refused, static_cast<int>(x), static_cast<int>(y));
+                if (c[0] > c[1] + 80 && c[0] > c[2] + 80) {
+                    const bool within = x >= at.x + border && x < at.x + size.x - border &&
+                                        y >= at.y + border && y < at.y + size.y - border;
+                    ++(within ? inside : outside);
+                }
+            }
+        }
+        EXPECT_GT(inside, 100) << "the refusal is not drawn";
+        EXPECT_EQ(outside, 0) << "red words on the page's frame or beside it";
     }
     ASSERT_NO_FATAL_FAILURE(s.startNamed("Edda", "Lantern Hall"));
     Player* server = Game::get().getFirstPlayer();
@@ -1249,6 +1282,46 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     window.moveTo(600, 300);
     EXPECT_EQ(throughPanel(shotWithoutNotices(window), "Statistics"), 0)
         << "the character sheet shows through";
+    // The hover of "Covenant people", a long description: its box stands
+    // whole on the screen, its frame's gold rim drawn down both sides, and
+    // its words in several lines.
+    {
+        UIWidget* label = labelOf("Statistics", "$$StatCovenantPeople$$");
+        ASSERT_NE(label, nullptr);
+        const Picture bare = window.stillShot();
+        const Vec2 over = label->getScreenPosition() + label->getSize() * 0.5f;
+        window.moveTo(static_cast<int>(over.x), static_cast<int>(over.y));
+        UITooltip tip;
+        ASSERT_TRUE(window.frameUntil([&] {
+            return ui.getTooltip(tip) &&
+                   Localization::get().translateCopy(tip.text).rfind("What your covenant's people", 0) == 0;
+        })) << tip.text;
+        const Picture hovered = window.stillShot();
+        auto gold = [](const uint8_t* c) { return c[0] > 170 && c[1] > 130 && c[1] < 190 && c[2] < 100; };
+        std::map<int, int> columns;
+        float left = 640.0f, right = 0.0f, top = 480.0f, bottom = 0.0f;
+        for (float y = 0.0f; y < 480.0f; y += 0.5f) {
+            for (float x = 0.0f; x < 640.0f; x += 0.5f) {
+                const int ix = static_cast<int>(x), iy = static_cast<int>(y);
+                if (gold(pixelAt(hovered, ix, iy)) && !gold(pixelAt(bare, ix, iy))) {
+                    ++columns[ix];
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        }
+        ASSERT_LT(left, right) << "no hover box drawn";
+        const float line = ui.getDrawing()->layoutText(ui.getDefaultFont(), "T").y;
+        EXPECT_GT(bottom - top, 2.0f * line) << "its words in one line";
+        for (const float side : {left, right}) {
+            EXPECT_GE(columns[static_cast<int>(side)], static_cast<int>(2.0f * (bottom - top)))
+                << "no rim down the box's side at " << side << " (the box from " << left << " to " << right
+                << ")";
+        }
+        window.moveTo(600, 300);
+    }
     window.key(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(window.frameUntil([] { return !menuActive("Statistics"); }));
     if (menuActive("Character")) {
@@ -1289,6 +1362,58 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         }
     }
 
+    // Notices keep off the message log: with the log as tall as the player
+    // may set it, a quest's notice and a covenant's news (whose copy joins
+    // the log) stand clear of its lines.
+    {
+        GraphicsSystem::get().clearTextEvents();
+        Application::runConsoleLine("set ui_maxTextEventsShown 20");
+        const Vec2 anchor = UISystem::get().getSettings().eventsTextPosition;
+        for (int line = 0; line < 20; ++line) {
+            Client::get().addTextEvent("The log's line " + std::to_string(line) + " " + std::string(30, 'W'),
+                                       anchor.x, anchor.y, 30.0f, Client::kMessageLogKind, false, true);
+        }
+        float box[4];
+        ASSERT_TRUE(window.frameUntil([&] { return GraphicsSystem::get().getMessageLogBox(box); }));
+        ASSERT_LT(box[1], QuestClient::kTextY) << "the log does not reach the notices' homes";
+        Client::get().showNotice("20 monsters left to kill", Vec2(QuestClient::kTextX, QuestClient::kTextY),
+                                 5.0f, TextEventList::kQuestKind);
+        expectNoticeClear(window, "20 monsters left to kill", TextEventList::kQuestKind, {},
+                          {{box[0], box[1], box[2], box[3]}});
+        const std::string news = "Lantern Hall and Ironhold start Tiny Trade Route";
+        GameClient::get().showMessage(2, news);
+        window.frame();
+        ASSERT_TRUE(GraphicsSystem::get().getMessageLogBox(box));
+        expectNoticeClear(window, news, 8, {}, {{box[0], box[1], box[2], box[3]}});
+        Application::runConsoleLine("set ui_maxTextEventsShown 10");
+        GraphicsSystem::get().clearTextEvents();
+    }
+
+    // The covenants screen covers the game: a covenant's news lies off the
+    // covenants' crests and their names.
+    {
+        window.key(SDL_SCANCODE_R);
+        ASSERT_TRUE(window.frameUntil([] { return menuActive("CovenantRelations"); }));
+        ASSERT_TRUE(window.waitForLoads(100));
+        auto* relations = dynamic_cast<UIRelationsMenu*>(ui.findMenu("CovenantRelations"));
+        ASSERT_NE(relations, nullptr);
+        std::vector<std::array<float, 4>> crests;
+        for (int i = 0; i < Game::get().getCovenantCount(); ++i) {
+            for (const auto& widget : relations->getEntry(i).container->getWidgets()) {
+                const Vec2 at = widget->getScreenPosition(), size = widget->getSize();
+                if (widget->isVisible() && size.x > 0.0f && size.y > 0.0f) {
+                    crests.push_back({at.x, at.y, at.x + size.x, at.y + size.y});
+                }
+            }
+        }
+        ASSERT_GT(crests.size(), 10u);
+        const std::string news = "Gilded Scale and Lantern Hall start Tiny Trade Route";
+        GameClient::get().showMessage(2, news);
+        expectNoticeClear(window, news, 8, {}, crests);
+        window.key(SDL_SCANCODE_R);
+        ASSERT_TRUE(window.frameUntil([] { return !menuActive("CovenantRelations"); }));
+    }
+
     // Save and exit from the game menu, then a new game: drawn, running and
     // without the old world's texts.
     GameClient::get().showErrorMessage("A line of the old world", false);
@@ -1304,10 +1429,10 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     ASSERT_TRUE(oldText());
     window.key(SDL_SCANCODE_ESCAPE);
     ASSERT_TRUE(menuActive("PauseMenu"));
-    // "Paused" stands where it stood when the game menu opened Options,
-    // with the mouse over the window or not: the banner's white strokes
-    // (about the top centre, where the game view has none) lie on the same
-    // pixels in both pictures, and the top right corner holds none.
+    // "Paused" stands at the top centre over the game menu. Over Options it
+    // stands off the window's panel (at its home it lay inside the panel,
+    // above the title), drawn on the same pixels wherever the mouse is, and
+    // the top right corner holds none of it.
     {
         ASSERT_TRUE(window.frameUntil([] { return Client::get().isPaused(); }));
         window.moveTo(600, 460);
@@ -1317,16 +1442,32 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         s.clickWidget("PauseMenu::Options");
         ASSERT_TRUE(window.frameUntil([] { return menuActive("Options"); }));
         ASSERT_TRUE(window.waitForLoads(100));
+        const UIWidget* panel = windowPanel(ui.findMenu("Options"));
+        ASSERT_NE(panel, nullptr);
+        const Vec2 at = panel->getScreenPosition(), size = panel->getSize();
+        std::vector<std::pair<int, int>> first;
         for (const auto& [x, y] : {std::pair{600, 460}, std::pair{320, 250}}) {
             window.moveTo(x, y);
             const Picture options = window.stillShot();
-            const auto over = whiteStrokes(options, 250, 36, 390, 56);
-            const size_t kept =
-                static_cast<size_t>(std::count_if(banner.begin(), banner.end(), [&](const auto& p) {
-                    return std::find(over.begin(), over.end(), p) != over.end();
-                }));
-            EXPECT_GE(kept * 10, banner.size() * 9) << "the mouse at " << x << ", " << y << ": " << kept
-                                                    << " of " << banner.size() << " of the banner's strokes";
+            const TextEvent* shown = nullptr;
+            for (const TextEvent& e : GraphicsSystem::get().getTextEvents().events()) {
+                shown = e.text.find("Paused") != std::string::npos ? &e : shown;
+            }
+            ASSERT_NE(shown, nullptr) << "no banner";
+            const Vec2 extent =
+                GraphicsSystem::get().layoutText(shown->text, GraphicsSystem::get().getFontHandle(1));
+            EXPECT_TRUE(shown->x + extent.x <= at.x || shown->x >= at.x + size.x ||
+                        shown->y + extent.y <= at.y || shown->y >= at.y + size.y)
+                << "the banner at " << shown->x << ", " << shown->y << " lies on the Options panel";
+            const auto strokes = whiteStrokes(options, static_cast<int>(shown->x), static_cast<int>(shown->y),
+                                              static_cast<int>(shown->x + extent.x) + 1,
+                                              static_cast<int>(shown->y + extent.y) + 1);
+            EXPECT_GT(strokes.size(), 40u) << "the mouse at " << x << ", " << y << ": no banner drawn";
+            if (first.empty()) {
+                first = strokes;
+            } else {
+                EXPECT_EQ(strokes, first) << "the banner moved with the mouse";
+            }
             EXPECT_TRUE(whiteStrokes(options, 520, 0, 640, 24).empty()) << "the mouse at " << x << ", " << y;
         }
         // An area's notice that comes while Options covers the screen waits

@@ -62,6 +62,7 @@ public:
     UIMenu* getPage(Page page) const { return m_pages[page].get(); }
     int getTalkCovenant() const { return m_talkCovenant; }
     RelationsCovenantEntry& getEntry(int i) { return m_entries[static_cast<size_t>(i)]; }
+    const RelationsCovenantEntry& getEntry(int i) const { return m_entries[static_cast<size_t>(i)]; }
     const RelationsChartToggle& getPowerToggle(int i) const { return m_powerToggles[static_cast<size_t>(i)]; }
     const RelationsChartToggle& getInfluenceToggle(int i) const
     {

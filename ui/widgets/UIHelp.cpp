@@ -5,6 +5,7 @@
 #include "engine/core/TextReader.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyCodes.h"
+#include "graphics/text/TextLayout.h"
 #include "ui/ClientView.h"
 #include "ui/UIDrawing.h"
 #include "ui/UISystem.h"
@@ -16,6 +17,8 @@ namespace {
 constexpr int kEntityNumbers = 1000;
 constexpr float kLabelAnchor = 32.0f;
 constexpr float kBorderFallback = 4.0f;
+// The widest line of a hover box: a longer one is broken at blanks.
+constexpr float kWidestLine = 400.0f;
 
 const char* const kBorderImages[8] = {
     "Textures/helpBorderUpperLeft.tga",  "Textures/helpBorderTop.tga",
@@ -204,6 +207,33 @@ Vec2 UIHelp::measure(const std::string& text) const
     return drawing ? drawing->layoutText(textFont(), text) : Vec2();
 }
 
+// A hover box's lines are broken to fit: one line of a long description
+// (a statistic's) ran off the screen.
+std::string UIHelp::wrap(const std::string& text) const
+{
+    std::string shown = TextLayout::prepare(text);
+    const Bounds in = bounds();
+    float width = std::min(kWidestLine, in.right - in.left - 2.0f * m_margin.x);
+    // Lines that would reach past the screen's foot take its whole width.
+    for (int pass = 0; pass < 2; ++pass) {
+        std::string out;
+        for (const std::string& line :
+             TextLayout::breakLines(shown, width, [this](const std::string& l) { return measure(l).x; })) {
+            out += (out.empty() ? "" : "\n") + line;
+        }
+        if (pass == 1 || measure(out).y + 2.0f * m_margin.y <= in.bottom - in.top) {
+            return out;
+        }
+        width = in.right - in.left - 2.0f * m_margin.x;
+    }
+    return shown;
+}
+
+HelpBox UIHelp::tooltipBox(const UITooltip& tooltip) const
+{
+    return placeBox(measure(wrap(tooltip.text)), tooltip.position, tooltip.size, tooltip.below);
+}
+
 std::vector<UIHelp::Label> UIHelp::placeLabels()
 {
     std::vector<Label> labels;
@@ -295,13 +325,11 @@ void UIHelp::draw()
     if (!ui || !ui->getTooltip(tooltip) || tooltip.text.empty()) {
         return;
     }
-    std::string text = tooltip.text;
-    unescapeNewlines(text);
-    HelpBox box = placeBox(measure(text), tooltip.position, tooltip.size, tooltip.below);
+    const std::string text = wrap(tooltip.text);
+    const HelpBox box = tooltipBox(tooltip);
     drawBox(box, text, tooltip.alpha);
     if (!tooltip.secondText.empty()) {
-        std::string second = tooltip.secondText;
-        unescapeNewlines(second);
+        const std::string second = wrap(tooltip.secondText);
         HelpBox tied = placeAtPoint(measure(second), {box.position.x + box.size.x, box.position.y});
         drawBox(tied, second, tooltip.alpha);
     }

@@ -36,6 +36,8 @@ public:
     // anchor, the base position): above the anchor, or below it when there
     // is no room above or `below` asks for it.
     HelpBox placeBox(Vec2 textSize, Vec2 anchorPosition, Vec2 anchorSize, bool below = false) const;
+    // The box of a tooltip's first text, its lines broken as drawn.
+    HelpBox tooltipBox(const UITooltip& tooltip) const;
     // A box tied to a point: right of it, else left; above it, else 32 below.
     HelpBox placeAtPoint(Vec2 textSize, Vec2 point) const;
     // Moves the box off every box placed this frame and records it.
@@ -64,6 +66,8 @@ private:
     // Every label of this frame, placed apart, in entity-number order.
     std::vector<Label> placeLabels();
     void drawBox(const HelpBox& box, const std::string& text, float alpha);
+    // The text translated, in lines no wider than a box may be.
+    std::string wrap(const std::string& text) const;
     Vec2 measure(const std::string& text) const;
     const ResourceHandle& textFont() const;
 

@@ -100,8 +100,13 @@ void UIWidget::drawText(const std::string& text, const float colour[3])
     const bool tall =
         width > 0.0f && m_size.y > 0.0f && m_size.y >= 2.0f * drawing->layoutText(m_font, "T").y;
     const Vec2 laid = tall || m_textAlignment == 1 ? drawing->layoutText(m_font, text) : Vec2();
-    if (tall && laid.x > width) {
-        const std::vector<std::string> lines = wrapTextToWidth(text, width);
+    // A centred text of several lines centres each: drawn as one block, the
+    // lines of a start screen's two-line message began at one x.
+    const bool centredLines = m_textAlignment == 1 && width > 0.0f && m_size.y > 0.0f &&
+                              text.find_first_of("\n\\$") != std::string::npos &&
+                              TextLayout::prepare(text).find('\n') != std::string::npos;
+    if ((tall && laid.x > width) || centredLines) {
+        const std::vector<std::string> lines = wrapTextToWidth(text, tall ? width : 1e9f);
         std::string block;
         for (const std::string& line : lines) {
             block += (block.empty() ? "" : "\n") + line;

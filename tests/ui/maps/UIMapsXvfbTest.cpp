@@ -4,6 +4,7 @@
 // the explored map written at "Save and exit".
 #include "client/Client.h"
 #include "client/GameClient.h"
+#include "client/mirrors/EntityClient.h"
 #include "client/player/PlayerClient.h"
 #include "engine/app/Application.h"
 #include "engine/console/CommandSystem.h"
@@ -14,8 +15,12 @@
 #include "engine/resources/ResourceSystem.h"
 #include "game/covenants/CovenantBase.h"
 #include "game/covenants/CovenantDefinition.h"
+#include "game/definitions/GameData.h"
+#include "game/definitions/GameEnums.h"
+#include "game/entities/Actor.h"
 #include "game/entities/Player.h"
 #include "game/world/Game.h"
+#include "game/world/SpawnSystem.h"
 #include "game/world/Weather.h"
 #include "game/world/World.h"
 #include "graphics/GraphicsSystem.h"
@@ -619,6 +624,70 @@ TEST(UIMapsXvfbTest, TheMiniMapInTheTownAndAfterContinue)
     }
     EXPECT_GT(outside, 10) << "the picture's square reaches past the mask";
     EXPECT_EQ(changed, 0) << "pixels outside the mask changed by the mini-map";
+
+    // A monster standing under the mini-map: its health bar, drawn with the
+    // map off, stays under the map (inside the disc, away from the markers,
+    // the same pixels as without the monster), and the pointer there is on the
+    // map, not on the monster.
+    {
+        const MonsterType* scout = GameData::get().findMonsterType("GoblinScout");
+        ASSERT_NE(scout, nullptr);
+        const ZonePosition under = Client::get().screenToWorld(maskCentre.x, maskCentre.y + 20.0f);
+        Actor* monster = SpawnSystem::get().spawnMonster(scout, under.zone, MonsterRarity::Normal, 1);
+        ASSERT_NE(monster, nullptr);
+        monster->setPosition(under);
+        monster->setSecondaryPosition(under);
+        ASSERT_GE(Game::get().addEntity(monster), 0);
+        const int number = monster->getEntityNumber();
+        // Held still where it stands: the world waits between the shots.
+        ASSERT_TRUE(window.frameUntil([&] { return GameClient::get().getEntity(number) != nullptr; }));
+        Application::runConsoleLine("set paused 1");
+        auto inDisc = [&](float x, float y, const MiniMapFrame& a, const MiniMapFrame& b) {
+            return std::hypot(x - maskCentre.x, y - maskCentre.y) < maskRadius - 3.0f &&
+                   !a.nearMarker(x, y, 7.0f) && !b.nearMarker(x, y, 7.0f);
+        };
+        auto red = [](const uint8_t* c) { return c[0] > 150 && c[0] > c[1] + 80 && c[0] > c[2] + 80; };
+        Application::runConsoleLine("set miniMapOn 0");
+        const MiniMapFrame bare = stillFrame();
+        Application::runConsoleLine("set paused 1");
+        Application::runConsoleLine("set miniMapOn 1");
+        int bar = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+                bar += std::hypot(fx - maskCentre.x, fy - maskCentre.y) < maskRadius - 3.0f &&
+                               red(pixelAt(bare.shot, x, y))
+                           ? 1
+                           : 0;
+            }
+        }
+        ASSERT_GT(bar, 20) << "no health bar where the mini-map stands";
+        const MiniMapFrame over = stillFrame();
+        Application::runConsoleLine("set paused 1");
+        int compared = 0, differ = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+                if (!inDisc(fx, fy, on, over)) {
+                    continue;
+                }
+                ++compared;
+                const uint8_t *a = pixelAt(on.shot, x, y), *b = pixelAt(over.shot, x, y);
+                differ += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(compared, 2000);
+        EXPECT_LT(differ, 10) << differ << " points of the mini-map changed by the monster under it";
+        const Vec2 feet =
+            Client::get().worldToScreen(GameClient::get().getEntity(number)->getPosition(), true);
+        window.moveTo(static_cast<int>(feet.x), static_cast<int>(feet.y) - 10);
+        window.frame();
+        EXPECT_NE(Client::get().getHoverEntity(), GameClient::get().getEntity(number))
+            << "the pointer on the mini-map hovers the monster under it";
+        Application::runConsoleLine("set paused 0");
+        monster->scheduleDelete(0.0f);
+        window.moveTo(100, 300);
+    }
 
     // Save and exit, Continue: the character stands where it was, and the
     // same picture is drawn (its tiles at the same places).
