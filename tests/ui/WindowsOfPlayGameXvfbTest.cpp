@@ -1369,9 +1369,11 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         GraphicsSystem::get().clearTextEvents();
         Application::runConsoleLine("set ui_maxTextEventsShown 20");
         const Vec2 anchor = UISystem::get().getSettings().eventsTextPosition;
+        // Lines that stay unfaded however slowly the shots come: a fading
+        // line changes the log's pixels between two shots.
         for (int line = 0; line < 20; ++line) {
             Client::get().addTextEvent("The log's line " + std::to_string(line) + " " + std::string(30, 'W'),
-                                       anchor.x, anchor.y, 30.0f, Client::kMessageLogKind, false, true);
+                                       anchor.x, anchor.y, 600.0f, Client::kMessageLogKind, false, true);
         }
         float box[4];
         ASSERT_TRUE(window.frameUntil([&] { return GraphicsSystem::get().getMessageLogBox(box); }));
