@@ -58,7 +58,7 @@ TEST(DataCheck, OneBrokenReferenceOfEachKindIsReportedWhereItIs)
          "ModelName \"Models/Items/dagge.mdl\"",
          "Database/items.dbl:65: entry Dagger: ModelName: no file \"Models/Items/dagge.mdl\""},
         {"Database/skills.dbl", "StartingSkills WarriorStrike", "StartingSkills WarriorStrik",
-         "Database/skills.dbl:211: entry WarriorTreeArms: StartingSkills: no entry named \"WarriorStrik\""},
+         "Database/skills.dbl:212: entry WarriorTreeArms: StartingSkills: no entry named \"WarriorStrik\""},
         {"UI/Main.mnu", "$$MenuNewGame$$", "$$MenuNewGam$$",
          "UI/Main.mnu:35: no translation of \"MenuNewGam\""},
         {"UI/menus.lst", "Menu Story", "Menu Stories", "UI/menus.lst:"},
