@@ -637,10 +637,17 @@ TEST(UIMapsXvfbTest, TheMiniMapInTheTownAndAfterContinue)
         ASSERT_NE(monster, nullptr);
         monster->setPosition(under);
         monster->setSecondaryPosition(under);
+        // Goblins may spawn hidden, and a hidden figure shows no bar.
+        monster->setFlags(monster->getFlags() & ~Actor::kFlagHidden);
         ASSERT_GE(Game::get().addEntity(monster), 0);
         const int number = monster->getEntityNumber();
-        // Held still where it stands: the world waits between the shots.
-        ASSERT_TRUE(window.frameUntil([&] { return GameClient::get().getEntity(number) != nullptr; }));
+        // Held still where it stands once faded in and its figure known (no
+        // bar stands over a figure still loading): the world waits between
+        // the shots.
+        ASSERT_TRUE(window.frameUntil([&] {
+            const EntityClient* shown = GameClient::get().getEntity(number);
+            return shown != nullptr && shown->getFadeValue() >= 1.0f;
+        }));
         Application::runConsoleLine("set paused 1");
         auto inDisc = [&](float x, float y, const MiniMapFrame& a, const MiniMapFrame& b) {
             return std::hypot(x - maskCentre.x, y - maskCentre.y) < maskRadius - 3.0f &&
