@@ -587,38 +587,42 @@ TEST_F(QuestWorld, ARecruitWithoutAFreeSpotStandsOnTheStand)
     EXPECT_EQ(quest->questNpc->getPosition(), stand);
 }
 
-// A Recruit quest hunts on a level of the world: its set-up keeps only a type
-// its target level spawns, and the quest in the table spawns more of it there.
-TEST_F(QuestWorld, ARecruitQuestHuntsATypeItsTargetLevelSpawns)
+// A Recruit quest and a kill quest hunt on a level of the world, which the
+// kill quest names as its prey's known location: the set-up keeps only a type
+// the target level spawns, and the quest in the table spawns more of it there.
+TEST_F(QuestWorld, AHuntingQuestHuntsATypeItsTargetLevelSpawns)
 {
-    int setUp = 0;
-    // About half the draws set up at quest level 10; the two builds draw
-    // different seeds into a set-up, so the floor is taken over 40 of them.
-    for (uint32_t seed = 12340; seed < 12380; ++seed) {
-        SCOPED_TRACE(seed);
-        auto quest = rolled(QuestType::Recruit, 10, seed);
-        quest->setUp(0, nullptr);
-        if (quest->invalid) {
-            quest->removeFromWorld();
-            continue;
+    for (QuestType type : {QuestType::Recruit, QuestType::KillMonsters}) {
+        SCOPED_TRACE(getQuestTypeName(toIndex(type)));
+        int setUp = 0;
+        // About half the draws set up at quest level 10; the two builds draw
+        // different seeds into a set-up, so the floor is taken over 40 of them.
+        for (uint32_t seed = 12340; seed < 12380; ++seed) {
+            SCOPED_TRACE(seed);
+            auto quest = rolled(type, 10, seed);
+            quest->setUp(0, nullptr);
+            if (quest->invalid) {
+                quest->removeFromWorld();
+                continue;
+            }
+            ++setUp;
+            const int target = quest->getTargetLevel();
+            ASSERT_GE(target, 0);
+            const Level* level = server.world->getLevel(target);
+            ASSERT_TRUE(level && level->definition);
+            EXPECT_TRUE(level->definition->isMonsterOfArea(quest->monsterType));
+            const MonsterType* monsters = quest->monsterType;
+            const int number = server.game->addQuest(std::move(quest));
+            ASSERT_GE(number, 0);
+            int entries = 0;
+            for (const AreaDefinition::SpawnEntry& e : level->definition->getSpawnEntries())
+                entries += e.id == number + 1 && e.monster == monsters ? 1 : 0;
+            EXPECT_EQ(entries, 1);
+            server.game->deleteQuest(number);
+            server.game->forEachQuest([](Quest&) {});
         }
-        ++setUp;
-        const int target = quest->getTargetLevel();
-        ASSERT_GE(target, 0);
-        const Level* level = server.world->getLevel(target);
-        ASSERT_TRUE(level && level->definition);
-        EXPECT_TRUE(level->definition->isMonsterOfArea(quest->monsterType));
-        const MonsterType* type = quest->monsterType;
-        const int number = server.game->addQuest(std::move(quest));
-        ASSERT_GE(number, 0);
-        int entries = 0;
-        for (const AreaDefinition::SpawnEntry& e : level->definition->getSpawnEntries())
-            entries += e.id == number + 1 && e.monster == type ? 1 : 0;
-        EXPECT_EQ(entries, 1);
-        server.game->deleteQuest(number);
-        server.game->forEachQuest([](Quest&) {});
+        EXPECT_GE(setUp, 8) << "of 40 draws";
     }
-    EXPECT_GE(setUp, 8) << "of 40 draws";
 }
 
 } // namespace
