@@ -320,7 +320,7 @@ void Game::scheduleMonsterRespawn(Actor* monster, Entity*)
 void Game::runRespawnQueues(float dt)
 {
     const GameRules& rules = worldRules();
-    const SpawnSystem* spawns = SpawnSystem::instance();
+    SpawnSystem* spawns = SpawnSystem::instance();
     for (size_t level = 0; level < m_levels.size(); ++level) {
         std::vector<RespawnRecord>& queue = m_levels[level].respawns;
         std::vector<RespawnRecord> again;
@@ -338,7 +338,14 @@ void Game::runRespawnQueues(float dt)
                 nearest &&
                 ZonePosition::distanceTo(nearest->getPosition(), record.position) >= rules.respawnDistance;
             if (isLevelQuestTarget(static_cast<int>(level)) && farEnough && spawns) {
+                // The player far off, the level is seldom built: the monster
+                // stands where it stood and finds free ground when the level
+                // is built, as a quest's people do, or a quest's level would
+                // run out of what the quest hunts.
+                const bool allowed = spawns->placesInUnbuiltLevels();
+                spawns->setPlaceInUnbuiltLevels(true);
                 spawns->spawnAndPlaceMonster(static_cast<int>(level), record.position);
+                spawns->setPlaceInUnbuiltLevels(allowed);
             } else {
                 again.push_back(RespawnRecord{record.position, rules.respawnDelay, true});
             }

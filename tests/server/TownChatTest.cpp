@@ -330,7 +330,6 @@ TEST_F(TownChat, ARespawnWaitsForAQuestThereAndNoPlayerNear)
     game.scheduleMonsterRespawn(wild, player);
     ASSERT_EQ(game.countRespawns(1), 1);
     const size_t onLevel = game.collectEntitiesOnLevel(1).size();
-    server.spawns->setPlaceInUnbuiltLevels(true);
 
     // Not yet due; then due without a quest there: queued again.
     game.runRespawnQueues(rules.monsterRespawnTime - 1.0f);
@@ -351,13 +350,14 @@ TEST_F(TownChat, ARespawnWaitsForAQuestThereAndNoPlayerNear)
     EXPECT_EQ(game.countRespawns(1), 1);
     EXPECT_EQ(game.collectEntitiesOnLevel(1).size(), onLevel + 1) << "only the player came";
 
-    // The player far off: a monster of the level stands there and the
-    // record is gone.
+    // The player far off: a monster of the level stands there, though the
+    // level is not built, and the record is gone.
     player->setPosition(ZonePosition{1, 500.0f, 500.0f + rules.respawnDistance + 100.0f});
+    ASSERT_FALSE(server.world->isLevelLoaded(1));
     game.runRespawnQueues(rules.respawnDelay);
     EXPECT_EQ(game.countRespawns(1), 0);
     EXPECT_EQ(game.collectEntitiesOnLevel(1).size(), onLevel + 2);
-    server.spawns->setPlaceInUnbuiltLevels(false);
+    EXPECT_FALSE(server.spawns->placesInUnbuiltLevels());
 }
 
 TEST_F(TownChat, ARumourCostsItsPriceAndMovesInfluenceOrBackfires)
