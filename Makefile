@@ -136,7 +136,8 @@ bench: setup-test
 	    if [ -n "$$failed" ]; then echo "over budget or failed:$$failed"; exit 1; fi
 
 # The self-playing game for two game hours on seven seeds, the four classes
-# in turn, on one core, with each seed's figures (release build).
+# in turn, on one core, with each seed's figures (release build); the long
+# soak plays eight: make soak SOAK_MINUTES=480 SOAK_SEEDS=...
 SOAK_MINUTES ?= 120
 SOAK_SEEDS ?= 1,2,3,4,5,515151,606060
 SOAK_CLASSES ?= Warrior,Rogue,Priest,Mage

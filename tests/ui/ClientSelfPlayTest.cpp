@@ -88,8 +88,9 @@ struct SavePoint {
     std::string where;
     SavedFiles files;
     selfplay::PlaySummary state;
-    // The play of the steps after the save, as the run went on.
+    // The play of the steps after the save, as the run went on in its world.
     std::vector<selfplay::PlaySummary> next;
+    int world = 1;
 };
 
 // The run's steps kept after each save: more than a join takes.
@@ -293,7 +294,8 @@ Figures playSeedIn(PlayedGame& program, const TempDir& user, uint32_t seed, int 
             points->push_back(SavePoint{formatString("seed %u, frame %d: ", seed, figures.frames) + where,
                                         savedFiles(user.path()),
                                         selfplay::summarizePlay(*player.serverPlayer()),
-                                        {}});
+                                        {},
+                                        player.world()});
         }
     };
     std::set<std::string> eventsSaved;
@@ -320,7 +322,9 @@ Figures playSeedIn(PlayedGame& program, const TempDir& user, uint32_t seed, int 
         }
         const int failures = failureCount();
         player.play(1, figures);
-        for (size_t i = points ? points->size() : 0; i > 0 && (*points)[i - 1].next.size() < kStepsAfterSave;
+        for (size_t i = points ? points->size() : 0;
+             i > 0 && (*points)[i - 1].next.size() < kStepsAfterSave &&
+             (*points)[i - 1].world == player.world();
              --i) {
             (*points)[i - 1].next.push_back(selfplay::summarizePlay(*player.serverPlayer()));
         }
@@ -973,6 +977,8 @@ TEST(ClientSelfPlay, DISABLED_Soak)
         }
         EXPECT_EQ(f.warnings, 0);
         expectOffersAnsweredAsClicked(f);
+        EXPECT_EQ(f.alliedOffered, f.alliedAccepted + f.alliedRejected)
+            << "an allied victory offered and not answered in its window";
         all.raidsOnPlayer += f.raidsOnPlayer;
         all.raidsMet += f.raidsMet;
         all.raidsBeatenOff += f.raidsBeatenOff;

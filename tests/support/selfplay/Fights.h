@@ -63,6 +63,8 @@ public:
 
     // The foe it fought is dead or gone: a kill.
     void count(Figures& figures);
+    // The hot-bar uses of the world before, for the figures.
+    void carryFrom(const Fights& before) { m_hotBarUses = before.m_hotBarUses; }
 
 private:
     // Pushing, the player keeps to the foe it fights while that stays in

@@ -2,6 +2,7 @@
 
 // What a self-played run did, counted as the server took the player's asks.
 #include <cstdint>
+#include <string>
 
 namespace selfplay {
 
@@ -56,6 +57,21 @@ struct Figures {
     double stepP99Ms = 0.0;
     double frameMeanMs = 0.0;
     double frameP99Ms = 0.0;
+    // The worlds' ends: the computer covenants made and those destroyed, by
+    // the player's covenant, by another covenant or by monsters (as the
+    // message log tells it); allied victories offered and the player's
+    // answers; new worlds it moved on to; and each world's end, in order
+    // ("Normal: won at game minute 312", "…: lost at …", "…: open, left at
+    // …" or "…: open" at the end of the run).
+    int computerCovenants = 0;
+    int destroyedBySide = 0;
+    int destroyedByOther = 0;
+    int destroyedByMonsters = 0;
+    int alliedOffered = 0;
+    int alliedAccepted = 0;
+    int alliedRejected = 0;
+    int worldsMovedOn = 0;
+    std::string worldEnds;
     int warnings = 0;
     double wallSeconds = 0.0;
     uint64_t endHash = 0;

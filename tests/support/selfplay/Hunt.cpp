@@ -32,13 +32,15 @@ int Hunt::preyLevel(Quest& quest) const
     }
     // Not the town, unless the quest names it: no hunt is made there
     // (what strays into it is fought when met), and one sought there
-    // would hold the player in it.
+    // would hold the player in it. Nor a level it keeps off after dying
+    // there twice, but for the target: prey elsewhere is sought meanwhile.
     std::set<int> levels;
     for (int i = 0; i < Game::kMaxEntities; ++i) {
         auto* actor = dynamic_cast<Actor*>(Game::get().getEntity(i));
+        const int zone = actor ? actor->getPosition().zone : -1;
         if (actor && actor->isAlive() && player()->isEnemyOf(actor) && countsFor(quest, *actor) &&
-            (actor->getPosition().zone != 0 || target == 0)) {
-            levels.insert(actor->getPosition().zone);
+            (zone != 0 || target == 0) && (zone == target || !m_bot.journey.shuns(zone))) {
+            levels.insert(zone);
         }
     }
     // The level it goes to now while prey is left there, else the

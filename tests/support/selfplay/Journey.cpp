@@ -29,7 +29,8 @@ int Journey::journeyGoal() const
         return m_bot.push.goal();
     }
     // Of the quests to do, the one with the weakest monsters; one too
-    // strong for the player waits until it has gained levels elsewhere.
+    // strong for the player waits until it has gained levels elsewhere, or
+    // until its level has stood a while.
     int goal = -1;
     int goalMonsters = 0;
     m_pursued = -1;
@@ -55,7 +56,7 @@ int Journey::journeyGoal() const
             m_pursued = quest->id;
         }
     }
-    if (goal > 0 && goalMonsters > ownLevel() + kReach) {
+    if (goal > 0 && goalMonsters > ownLevel() + reach()) {
         const int training = trainingLevel();
         goal = training >= 0 ? training : goal;
     }
@@ -138,6 +139,37 @@ int Journey::trainingLevel() const
     }
     m_training = best;
     return best;
+}
+
+int Journey::reach() const
+{
+    if (ownLevel() != m_levelSeen) {
+        m_levelSeen = ownLevel();
+        m_levelSince = frame();
+    }
+    return frame() - m_levelSince >= kStaleLevel ? kStaleReach : kReach;
+}
+
+bool Journey::worldOutgrown() const
+{
+    World& world = World::get();
+    for (int level = 1; level < world.getLevelCount(); ++level) {
+        if (world.getLevelMonsterLevel(level) > ownLevel()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Journey::harderWorldOpen() const
+{
+    const GameRules& rules = worldRules();
+    for (int difficulty = rules.worldDifficulty + 1; difficulty < kWorldDifficultyCount; ++difficulty) {
+        if (ownLevel() >= rules.minCharacterLevel[static_cast<size_t>(difficulty)]) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int Journey::unexploredBlocks(int level)

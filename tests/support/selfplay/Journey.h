@@ -13,6 +13,10 @@ namespace selfplay {
 class Journey : public Part {
 public:
     static constexpr int kReach = 1; // monster levels above its own a quest may send it to
+    // … once its level has stood kStaleLevel: at a high level a level takes
+    // over an hour of kills, and a quest a little above it is the way on.
+    static constexpr int kStaleReach = 3;
+    static constexpr int kStaleLevel = 10 * kFramesPerMinute;
 
     explicit Journey(Bot& bot);
 
@@ -33,6 +37,17 @@ public:
     int trainedLevel() const { return m_training; }
     // No foe it can reach is left there: another level for a while.
     void barTraining(int level);
+
+    // No level's monsters stand above the player's level: a kill anywhere
+    // brings what one on the first level does, and the quests are made at
+    // the world's top level, below its own.
+    bool worldOutgrown() const;
+    // Its level opens a harder world than this one (a New world of the
+    // saved character), whose monsters begin at its level.
+    bool harderWorldOpen() const;
+
+    // The monster levels above its own a quest may send it to now.
+    int reach() const;
 
     // The quest the player's journey is for, -1 for none.
     int pursued() const { return m_pursued; }
@@ -65,6 +80,8 @@ private:
     static constexpr int kQuestsInHand = 3;
 
     mutable int m_pursued = -1;
+    mutable int m_levelSeen = -1; // the player's level, and the frame it was first seen
+    mutable int m_levelSince = 0;
     mutable int m_training = -1;
     mutable int m_trainingUntil = 0;
     mutable int m_trainingFor = 0;

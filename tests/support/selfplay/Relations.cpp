@@ -5,8 +5,11 @@
 #include "client/player/PlayerCovenantClient.h"
 #include "engine/console/CommandSystem.h"
 #include "engine/core/StringUtil.h"
+#include "game/covenants/ActorCovenant.h"
 #include "game/covenants/Covenant.h"
 #include "game/covenants/PlayerCovenant.h"
+#include "game/definitions/GameEnums.h"
+#include "game/definitions/WorldRules.h"
 #include "game/entities/Gate.h"
 #include "support/PlayedGame.h"
 #include "support/selfplay/Bot.h"
@@ -72,6 +75,127 @@ void Relations::countDeclared(Figures& figures)
         trace("declares its raid");
     }
     m_raidDeclared = declared;
+}
+
+bool Relations::answerAlliedVictory()
+{
+    if (!menuShown("AlliedVictory")) {
+        return false;
+    }
+    if (!clickWidget(shownWidget("AlliedVictory::Accept"))) {
+        fault() << "frame " << frame()
+                << ": an allied victory is offered but its window has no Accept button";
+        return false;
+    }
+    trace("accepts the allied victory");
+    return true;
+}
+
+void Relations::countWorld(Figures& figures)
+{
+    Game& game = Game::get();
+    const Covenant* own = player()->getCovenant();
+    if (!m_worldCounted) {
+        m_worldCounted = true;
+        for (int i = 0; i < game.getCovenantCount(); ++i) {
+            figures.computerCovenants += dynamic_cast<const ActorCovenant*>(game.getCovenant(i)) ? 1 : 0;
+        }
+    }
+    // The log of this world only: a character started again brings back
+    // the lines of the world it left.
+    const std::vector<std::string>& log = Client::get().getMessageLog();
+    if (!m_logStarted) {
+        m_logStarted = true;
+        m_logSeen = log.size();
+    }
+    auto named = [&](const std::string& line, size_t from, size_t to) -> const Covenant* {
+        for (int i = 0; i < game.getCovenantCount(); ++i) {
+            const Covenant* covenant = game.getCovenant(i);
+            const size_t at = covenant ? line.find(covenant->getDisplayName(), from) : std::string::npos;
+            if (at != std::string::npos && at < to) {
+                return covenant;
+            }
+        }
+        return nullptr;
+    };
+    for (; m_logSeen < log.size(); ++m_logSeen) {
+        const std::string& line = log[m_logSeen];
+        const size_t byMonsters = line.find(" destroyed by monsters");
+        const size_t destroys = line.find(" destroys ");
+        const Covenant* destroyer = nullptr;
+        const Covenant* destroyed = nullptr;
+        if (byMonsters != std::string::npos) {
+            destroyed = named(line, 0, byMonsters);
+        } else if (destroys != std::string::npos && line.find(" influence)") != std::string::npos) {
+            destroyer = named(line, 0, destroys);
+            destroyed = named(line, destroys, std::string::npos);
+        }
+        if (!destroyed || destroyed == own) {
+            continue;
+        }
+        ++(!destroyer         ? figures.destroyedByMonsters
+           : destroyer == own ? figures.destroyedBySide
+                              : figures.destroyedByOther);
+        ++m_told;
+        trace(formatString("hears covenant %d destroyed by %s", destroyed->index,
+                           !destroyer         ? "monsters"
+                           : destroyer == own ? "its covenant"
+                                              : "another covenant")
+                  .c_str());
+    }
+    if (game.isAlliedVictoryOffered() && !m_alliedOffered) {
+        ++figures.alliedOffered;
+        m_alliedOfferedAt = frame();
+        trace("is offered an allied victory");
+    } else if (!game.isAlliedVictoryOffered() && m_alliedOffered) {
+        // Taken back by the server: the player's answer.
+        ++(game.isWorldEnded() ? figures.alliedAccepted : figures.alliedRejected);
+    }
+    m_alliedOffered = game.isAlliedVictoryOffered();
+    if (game.isWorldEnded() && m_wonAt < 0 && m_lostAt < 0) {
+        (own && !own->destroyed ? m_wonAt : m_lostAt) = frame();
+        trace(m_wonAt >= 0 ? "has won its world" : "has lost its world");
+    }
+}
+
+void Relations::closeWorld(Figures& figures, bool leaving)
+{
+    // Every computer covenant that fell while the world lasted was told in
+    // the message log with its destroyer; a won world's end ends the rest
+    // untold.
+    Game& game = Game::get();
+    int fallen = 0;
+    for (int i = 0; i < game.getCovenantCount(); ++i) {
+        const Covenant* covenant = game.getCovenant(i);
+        fallen += dynamic_cast<const ActorCovenant*>(covenant) && covenant->destroyed ? 1 : 0;
+    }
+    if (m_wonAt < 0 && fallen != m_told) {
+        fault() << "frame " << frame() << ": " << fallen << " computer covenants fell, " << m_told
+                << " told in the message log";
+    }
+    // An allied victory offered in the last game minute may still wait for
+    // its answer.
+    if (m_alliedOffered && frame() - m_alliedOfferedAt < kFramesPerMinute) {
+        --figures.alliedOffered;
+    }
+    std::string end = getWorldDifficultyLevelName(worldRules().worldDifficulty);
+    if (m_wonAt >= 0 || m_lostAt >= 0) {
+        end += formatString(": %s at game minute %d", m_wonAt >= 0 ? "won" : "lost",
+                            (m_wonAt >= 0 ? m_wonAt : m_lostAt) / kFramesPerMinute);
+    } else {
+        end += ": open";
+    }
+    if (leaving) {
+        end += formatString(", left at game minute %d", frame() / kFramesPerMinute);
+    }
+    figures.worldEnds += (figures.worldEnds.empty() ? "" : "; ") + end;
+}
+
+void Relations::carryFrom(const Relations& before)
+{
+    m_acceptsClicked = before.m_acceptsClicked;
+    m_rejectsClicked = before.m_rejectsClicked;
+    m_offersAnswered = before.m_offersAnswered;
 }
 
 bool Relations::answerOffer()

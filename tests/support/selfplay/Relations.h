@@ -44,6 +44,23 @@ public:
     void countOffers();
     // Its raid declared.
     void countDeclared(Figures& figures);
+    // An allied victory offered shows its window; the player accepts it.
+    bool answerAlliedVictory();
+    // The world's end as the game tells it: the computer covenants made,
+    // each one's destruction as the message log names its destroyer (the
+    // player's covenant, another covenant, monsters), an allied victory
+    // offered (and answered), and the world won or lost.
+    void countWorld(Figures& figures);
+    // The world's end in the figures when the player leaves it or the run
+    // ends: won or lost with its game minute, or still open.
+    // Every computer covenant fallen in it was told (a fault else).
+    void closeWorld(Figures& figures, bool leaving);
+    // The world was lost: its covenant's life stone fell.
+    bool worldLost() const { return m_lostAt >= 0; }
+    int lostAt() const { return m_lostAt; }
+    // The answers clicked in a world before, for the figures.
+    void carryFrom(const Relations& before);
+
     // After "stopRaid" the server ends the raid and tells every player
     // "<raider> has stopped raiding <target>"; within a game minute, or
     // it is a fault.
@@ -81,6 +98,15 @@ private:
     int m_stopRaidTarget = -1;
     size_t m_stopRaidLogFrom = 0; // the message log's length then
     bool m_ownRaidEnded = false;
+    // The world's end.
+    bool m_worldCounted = false;
+    size_t m_logSeen = 0;
+    bool m_logStarted = false;
+    bool m_alliedOffered = false;
+    int m_alliedOfferedAt = 0;
+    int m_told = 0;    // computer covenants whose fall the log told
+    int m_wonAt = -1;  // the frame the world was won
+    int m_lostAt = -1; // the frame it was lost
 };
 
 } // namespace selfplay

@@ -12,8 +12,12 @@
 #include "server/Server.h"
 #include "support/PlayedGame.h"
 #include "support/selfplay/Bot.h"
+#include "ui/UISystem.h"
+#include "ui/widgets/UIList.h"
 
 #include <chrono>
+#include <functional>
+#include <utility>
 
 using namespace selfplay;
 
@@ -30,7 +34,7 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes, uint64_t h = 14695981039346656
 } // namespace
 
 SelfPlayer::SelfPlayer(PlayedGame& program, uint32_t seed, FaultSink sink)
-    : m_bot(std::make_unique<Bot>(program, seed, std::move(sink)))
+    : m_bot(std::make_unique<Bot>(program, seed, sink)), m_seed(seed), m_sink(std::move(sink))
 {
 }
 
@@ -85,9 +89,9 @@ void SelfPlayer::setSpan(int frames)
 
 void SelfPlayer::play(int frames, Figures& figures)
 {
-    Context& c = m_bot->context;
-    const int faultsBefore = c.faultCount();
+    int faultsBefore = m_bot->context.faultCount();
     for (int i = 0; i < frames; ++i) {
+        Context& c = m_bot->context;
         const auto begin = std::chrono::steady_clock::now();
         c.program.frame([&] {
             if ((figures.frames + 1) % kFramesPerMinute == 0) {
@@ -105,11 +109,176 @@ void SelfPlayer::play(int frames, Figures& figures)
         if (c.faultCount() != faultsBefore) {
             return;
         }
+        if (!m_held && dueToMoveOn()) {
+            if (!moveOn(figures)) {
+                return;
+            }
+            faultsBefore = m_bot->context.faultCount();
+        }
     }
+}
+
+bool SelfPlayer::dueToMoveOn()
+{
+    Bot& bot = *m_bot;
+    const Context& c = bot.context;
+    const Player* player = c.player;
+    if (c.frame % 10 != 1) {
+        return false;
+    }
+    // Lost, it goes on once the client shows the world's end.
+    if (bot.relations.worldLost()) {
+        return menuShown("LoseGame") || c.frame - bot.relations.lostAt() > kFramesPerMinute;
+    }
+    // Outgrown, it goes on to a harder world as soon as its level opens
+    // one; else once its play there has stood still for a while, to a new
+    // world of its own difficulty, fresh with quests, levels and gates.
+    if (!player->isAlive() || !bot.journey.worldOutgrown() ||
+        (!bot.journey.harderWorldOpen() && bot.tally.framesWithoutProgress() < kSpentFrames)) {
+        m_dueSince = -1;
+        return false;
+    }
+    // Not while a raid on its covenant or its own raid lasts, nor with a
+    // window of its quests half done.
+    const Covenant* own = player->getCovenant();
+    Game& game = Game::get();
+    for (int i = 0; own && i < game.getCovenantCount(); ++i) {
+        const Covenant* covenant = game.getCovenant(i);
+        if (covenant && covenant != own && covenant->isRaiding() && covenant->raidTarget == own->index) {
+            return false;
+        }
+    }
+    if ((own && own->isRaiding()) || bot.quests.givingUp() || bot.quests.choosing()) {
+        return false;
+    }
+    if (m_dueSince < 0) {
+        m_dueSince = c.frame;
+        c.trace(formatString("has outgrown its world at level %d (its hardest level's monsters %d)%s",
+                             c.ownLevel(), World::get().getLevelMonsterLevel(hardestLevel()),
+                             bot.journey.harderWorldOpen() ? "" : ", and its play there stands still")
+                    .c_str());
+    }
+    // Its done quests are handed in first, for a while.
+    for (int slot = 0; slot < Player::kQuestSlots && c.frame - m_dueSince < 10 * kFramesPerMinute; ++slot) {
+        const Quest* quest = player->getQuest(slot);
+        if (quest && quest->isInUse() && quest->isComplete() && !bot.quests.unsolvable(quest->id)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SelfPlayer::moveOn(Figures& figures)
+{
+    Context& c = m_bot->context;
+    PlayedGame& program = c.program;
+    const int level = c.ownLevel();
+    const bool lost = m_bot->relations.worldLost();
+    const uint32_t oldSeed = World::get().getWorldSeed();
+    const int faults = c.faultCount();
+    m_bot->relations.closeWorld(figures, true);
+    // Frames until the step has shown what it waits for; a step that never
+    // does is a fault.
+    auto waitFor = [&](const char* what, const std::function<bool()>& shown) {
+        for (int frame = 0; frame < 100 && !shown(); ++frame) {
+            program.frame();
+        }
+        if (!shown()) {
+            c.fault() << "frame " << c.frame << ": moving on to a new world, " << what;
+        }
+        return shown();
+    };
+    auto click = [&](const std::string& button) {
+        if (!clickWidget(shownWidget(button))) {
+            c.fault() << "frame " << c.frame << ": moving on to a new world, no " << button << " button";
+            return false;
+        }
+        return true;
+    };
+    // Save and exit: the lose window's, or the game menu's (Escape, which
+    // first closes a window that is up).
+    if (!menuShown("LoseGame")) {
+        for (int press = 0; press < 4 && !menuShown("PauseMenu"); ++press) {
+            pressKey("gameMenu");
+            program.frame();
+        }
+    }
+    if (!click(menuShown("LoseGame") ? "LoseGame::SaveAndExit" : "PauseMenu::SaveAndExit") ||
+        !waitFor("the main menu never came after Save and exit",
+                 [] { return !Client::get().isJoined() && menuShown("Main"); }) ||
+        !click("Main::LoadCharacter") ||
+        !waitFor("the Load Character window never came", [] { return menuShown("LoadCharacter"); })) {
+        return false;
+    }
+    // The character's row in the list, then its New world.
+    auto* list = dynamic_cast<UIList*>(UISystem::get().findWidget("LoadCharacter::Characters"));
+    int row = -1;
+    for (size_t i = 0; list && i < list->getItems().size(); ++i) {
+        row = list->getItems()[i].value == kPlayerName ? static_cast<int>(i) : row;
+    }
+    if (row < 0) {
+        c.fault() << "frame " << c.frame << ": moving on to a new world, " << kPlayerName
+                  << " is not on the Load Character list";
+        return false;
+    }
+    // A click on the row already chosen (the list chooses its first on
+    // show) would be a double click, which loads the character.
+    if (list->getSelectedIndex() != row) {
+        clickRow(*list, row);
+    }
+    if (!click("LoadCharacter::NewWorld") ||
+        !waitFor("the New World window never came", [] { return menuShown("NewWorld"); })) {
+        return false;
+    }
+    // The hardest world its level allows: the window shows no other.
+    std::string difficulty = "Normal";
+    for (const char* name : {"Legendary", "Elite", "Champion"}) {
+        if (shownWidget(std::string("NewWorld::Difficulty") + name)) {
+            difficulty = name;
+            break;
+        }
+    }
+    if (!click("NewWorld::Difficulty" + difficulty) || !click("NewWorld::Start") || !program.waitForJoin()) {
+        if (c.faultCount() == faults) {
+            c.fault() << "frame " << c.frame << ": the new world never joined";
+        }
+        return false;
+    }
+    if (World::get().getWorldSeed() == oldSeed ||
+        getWorldDifficultyLevelName(worldRules().worldDifficulty) != difficulty) {
+        c.fault() << "frame " << c.frame << ": moving on to a new world, the world joined is "
+                  << getWorldDifficultyLevelName(worldRules().worldDifficulty)
+                  << (World::get().getWorldSeed() == oldSeed ? ", the one it left" : "") << ", not a new "
+                  << difficulty << " one";
+        return false;
+    }
+    // The parts start afresh in the new world; what the run counts goes on.
+    std::unique_ptr<Bot> before = std::exchange(m_bot, std::make_unique<Bot>(program, m_seed, m_sink));
+    Context& next = m_bot->context;
+    next.frame = c.frame;
+    next.span = c.span;
+    next.deaths = c.deaths;
+    next.random = c.random;
+    if (!attach()) {
+        return false;
+    }
+    m_bot->tally.carryFrom(before->tally);
+    m_bot->fights.carryFrom(before->fights);
+    m_bot->relations.carryFrom(before->relations);
+    ++m_worlds;
+    m_dueSince = -1;
+    ++figures.worldsMovedOn;
+    next.trace(
+        formatString("moves on from its %s world at level %d to a %s world%s", lost ? "lost" : "spent", level,
+                     difficulty.c_str(),
+                     next.ownLevel() == level ? "" : formatString(" at level %d", next.ownLevel()).c_str())
+            .c_str());
+    return true;
 }
 
 void SelfPlayer::finish(Figures& figures)
 {
+    m_bot->relations.closeWorld(figures, false);
     m_bot->tally.finish(figures);
     const int hardest = hardestLevel();
     figures.outgrewWorld = hardest < 0 || World::get().getLevelMonsterLevel(hardest) <=
@@ -163,6 +332,10 @@ std::vector<std::string> SelfPlayer::saveEvents() const
                 break;
             }
         }
+    }
+    // Each new world it moved on to, at once.
+    if (m_worlds > 1) {
+        events.push_back(formatString("in new world %d", m_worlds - 1));
     }
     if (player->getPosition().zone != 0) {
         for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
@@ -238,6 +411,11 @@ void SelfPlayer::decide(Figures& figures)
     }
     if (c.frame % 200 == 1) {
         traceState();
+    }
+    // An allied victory offered: its window.
+    if (bot.relations.answerAlliedVictory()) {
+        c.branch = "allied victory";
+        return;
     }
     // A pending offer: the relations screen's trade-request page.
     if (bot.relations.answerOffer()) {

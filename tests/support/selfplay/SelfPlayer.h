@@ -77,6 +77,9 @@ public:
     // plan is still weighed (the stall check judges it).
     void holdStill() { m_held = true; }
 
+    // The worlds it has played in, this one counted.
+    int world() const { return m_worlds; }
+
     // The moments worth a save point that hold now.
     std::vector<std::string> saveEvents() const;
 
@@ -87,6 +90,16 @@ public:
     void checkInvariants(int minute);
 
 private:
+    // Where its world holds nothing more for it (its covenant's stone fell,
+    // or it has outgrown every level and a harder world is open to it, or
+    // none is and it has made no progress there for kSpentFrames), the
+    // player goes on as a user does: Save and exit, Load character, the
+    // character's New world at the hardest difficulty its level allows, and
+    // Start. The parts start afresh in the new world; the run's figures go
+    // on. False when a step of the way fails (a fault).
+    bool dueToMoveOn();
+    bool moveOn(Figures& figures);
+
     // The player's choice for this frame, made between the client's read of
     // the server's state and its own movement.
     void decide(Figures& figures);
@@ -94,7 +107,13 @@ private:
     // Now and then its quests and what it is about, for the trace.
     void traceState() const;
 
+    static constexpr int kSpentFrames = 20 * kFramesPerMinute;
+
     std::unique_ptr<selfplay::Bot> m_bot;
+    uint32_t m_seed = 0;
+    FaultSink m_sink;
+    int m_worlds = 1;    // the worlds it has played in, this one counted
+    int m_dueSince = -1; // the frame its world was first found spent
     bool m_held = false;
     int m_deadFrames = 0;
 };

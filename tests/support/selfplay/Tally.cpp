@@ -3,11 +3,14 @@
 #include "engine/core/StringUtil.h"
 #include "engine/data/DatabaseEntry.h"
 #include "game/covenants/Covenant.h"
+#include "game/definitions/GameRules.h"
 #include "game/definitions/InventoryBase.h"
 #include "game/definitions/InventoryGroup.h"
 #include "game/definitions/ItemBase.h"
 #include "game/definitions/MonsterType.h"
+#include "game/definitions/WorldRules.h"
 #include "game/entities/Actor.h"
+#include "game/quests/Quest.h"
 #include "support/PlayedGame.h"
 #include "support/selfplay/Bot.h"
 
@@ -27,6 +30,22 @@ void Tally::checkProgress()
     if (level > m_progressLevel || gates > m_progressGates || !own || own->destroyed) {
         m_progressAt = frame();
     }
+    std::map<int, int> counts;
+    for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
+        const Quest* quest = player()->getQuest(slot);
+        if (quest && quest->isInUse()) {
+            int& count = counts[quest->id];
+            count = quest->progress;
+            for (const QuestTarget& target : quest->targets) {
+                count += target.count;
+            }
+            const auto before = m_questCounts.find(quest->id);
+            if (before != m_questCounts.end() && count > before->second) {
+                m_progressAt = frame();
+            }
+        }
+    }
+    m_questCounts = std::move(counts);
     // Pushing its luck it leaves its quests on purpose until it dies: the
     // push is progress while it moves toward its goal, and at its end.
     m_progressAt = std::max(m_progressAt, m_bot.push.advancedAt());
@@ -40,12 +59,14 @@ void Tally::checkProgress()
     }
     m_progressLevel = std::max(m_progressLevel, level);
     m_progressGates = std::max(m_progressGates, gates);
-    if (frame() - m_progressAt - m_raidHeldFrames < kStallMinutes * kFramesPerMinute) {
+    const int champion = worldRules().minCharacterLevel[toIndex(WorldDifficultyLevel::Champion)];
+    const int stallMinutes = champion > 0 && level >= champion ? kLateStallMinutes : kStallMinutes;
+    if (frame() - m_progressAt - m_raidHeldFrames < stallMinutes * kFramesPerMinute) {
         return;
     }
-    fault() << "no quest solved, no level gained and no gate woken in " << kStallMinutes
-            << " game minutes (since frame " << m_progressAt << ", level " << level << ", " << gates
-            << " gates awake, " << m_raidHeldFrames / kFramesPerMinute
+    fault() << "no quest solved, no level gained and no gate woken in " << stallMinutes
+            << " game minutes, nor a held quest moved on (since frame " << m_progressAt << ", level " << level
+            << ", " << gates << " gates awake, " << m_raidHeldFrames / kFramesPerMinute
             << " more game minutes home while raided); the last of its play:\n"
             << m_ctx.traceTail();
     m_progressAt = frame();
@@ -98,6 +119,7 @@ void Tally::count(Figures& figures)
     }
     m_wasWarping = warping;
     m_bot.relations.countOffers();
+    m_bot.relations.countWorld(figures);
     m_levels.insert(player()->getPosition().zone);
     figures.peakEntities = std::max(figures.peakEntities, game.getEntityCount());
     const Covenant* own = player()->getCovenant();
@@ -155,6 +177,16 @@ void Tally::traceDeath() const
     }
 }
 
+void Tally::carryFrom(const Tally& before)
+{
+    m_levelsBefore = before.m_levelsBefore + static_cast<int>(before.m_levels.size());
+    m_stepMs = before.m_stepMs;
+    m_frameMs = before.m_frameMs;
+    m_progressAt = frame();
+    m_progressLevel = ownLevel();
+    m_progressGates = player()->getGates().getActivatedCount();
+}
+
 void Tally::recordFrame(double frameMs, double stepMs)
 {
     m_frameMs.push_back(frameMs);
@@ -180,7 +212,7 @@ void Tally::finish(Figures& figures)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     figures.peakRssKb = usage.ru_maxrss;
-    figures.levelsVisited = static_cast<int>(m_levels.size());
+    figures.levelsVisited = m_levelsBefore + static_cast<int>(m_levels.size());
     GameClient& client = GameClient::get();
     figures.offersAccepted =
         client.getDiplomacyResultCount(toIndex(CovenantResponse::TradeAcceptedConfirmation)) +

@@ -5,6 +5,7 @@
 // minutes without progress are a fault).
 #include "support/selfplay/Part.h"
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -16,6 +17,10 @@ public:
 
     // What the server did with the player's asks this frame.
     void count(Figures& figures);
+
+    // The frames since the player last made progress (those home while
+    // raided not counted).
+    int framesWithoutProgress() const { return frame() - m_progressAt - m_raidHeldFrames; }
 
     // A quest solved: progress.
     void noteProgress()
@@ -30,8 +35,14 @@ public:
     // The figures of the whole run, at its end.
     void finish(Figures& figures);
 
+    // The run's frame times and levels seen from the world before; the new
+    // world is progress.
+    void carryFrom(const Tally& before);
+
 private:
-    // Thirty game minutes with no quest solved, no level gained and no gate
+    // Thirty game minutes (an hour from level 30) with no quest solved or
+    // moved on (a kill or a thing counted for one it holds: a quest's prey
+    // comes back only as fast as it respawns), no level gained and no gate
     // woken while the player's covenant stands are a stuck game: a fault,
     // with the trace that led there. Time the player spends home while a
     // raid on it lasts is not counted: it must stay by its stone until the
@@ -41,6 +52,9 @@ private:
     void traceDeath() const;
 
     static constexpr int kStallMinutes = 30;
+    // From the level that opens a harder world (30) a level takes over an
+    // hour of kills (some 150 of them), and a quest about as long: an hour.
+    static constexpr int kLateStallMinutes = 60;
 
     bool m_wasAlive = true;
     bool m_wasWarping = false;
@@ -48,7 +62,9 @@ private:
     int m_raidHeldFrames = 0; // since m_progressAt, home while raided
     int m_progressLevel = 0;
     int m_progressGates = 0;
+    std::map<int, int> m_questCounts; // held quest id: its progress and targets' counts
     std::set<int> m_levels;
+    int m_levelsBefore = 0; // the levels seen in the worlds before
     std::vector<double> m_stepMs;
     std::vector<double> m_frameMs;
 };

@@ -131,13 +131,17 @@ void WorldCheck::checkWorld()
             }
         }
     }
-    // Every quest in use names a level of the world and its definition;
-    // the player's slots hold quests of the table.
+    // Every quest in use names levels of the world (its own level is its
+    // monsters' level, which a harder world puts past the level count) and
+    // its definition; the player's slots hold quests of the table.
     for (int i = 0; i < game.getQuestTableSize(); ++i) {
         const Quest* quest = game.getQuest(i);
         if (quest && quest->isInUse() &&
-            (quest->level >= world.getLevelCount() || !quest->definition || quest->progress < 0)) {
-            fault() << "quest " << i << " has level " << quest->level << ", progress " << quest->progress
+            (quest->targetLevel >= world.getLevelCount() ||
+             quest->secondTargetLevel >= world.getLevelCount() || !quest->definition ||
+             quest->progress < 0)) {
+            fault() << "quest " << i << " has target levels " << quest->targetLevel << " and "
+                    << quest->secondTargetLevel << ", progress " << quest->progress
                     << (quest->definition ? "" : " and no definition");
         }
         // A quest credited only for its one monster's death hunts one the
