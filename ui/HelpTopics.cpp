@@ -9,6 +9,7 @@
 #include "ui/ClientView.h"
 #include "ui/menus/UIMenu.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace {
@@ -93,10 +94,20 @@ bool UISystem::reshowHelpTopicButton(int index)
 
 std::vector<int> UISystem::getShownHelpTopics() const
 {
+    // The row as the player has it, whatever covers it now: the world map
+    // leaves its buttons shown but inactive, the editors hide them until
+    // they close.
+    auto inRow = [this](const UIMenu* menu) {
+        if (menu->isVisible() || menu->isOnStack()) {
+            return true;
+        }
+        return std::any_of(m_helpButtonsUnderEditor.begin(), m_helpButtonsUnderEditor.end(),
+                           [menu](const SafePtr<UIMenu>& hidden) { return hidden.get() == menu; });
+    };
     std::vector<int> shown;
     for (const SafePtr<UIMenu>& entry : m_helpButtons) {
         const UIMenu* menu = entry.get();
-        if (!menu || !menu->isActive()) {
+        if (!menu || !inRow(menu)) {
             continue;
         }
         for (int i = 0; i < getHelpTopicCount(); ++i) {

@@ -10,8 +10,10 @@
 #include "engine/app/AppHooks.h"
 #include "engine/app/Application.h"
 #include "engine/console/CommandSystem.h"
+#include "engine/console/KeyNames.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Localization.h"
+#include "engine/input/KeyCodes.h"
 #include "game/covenants/ActorCovenant.h"
 #include "game/definitions/GameData.h"
 #include "game/definitions/GameEnums.h"
@@ -136,10 +138,10 @@ protected:
 
 // "3 covenants" and "Hard" make exactly three Hard computer covenants, each a
 // crest on the relations screen; "Random" makes two to four. After Save and
-// exit, a new program and Continue, the Hard world's quest keeps its time
-// left in the quest log (the new program learns the world's difficulty only
-// at the join), and the row of help topics offered and not read stands as
-// it was.
+// exit (made over the world map), a new program and Continue, the Hard
+// world's quest keeps its time left in the quest log (the new program learns
+// the world's difficulty only at the join), and the row of help topics
+// offered and not read stands as it was.
 TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinue)
 {
     ASSERT_NO_FATAL_FAILURE(newCharacter("Orla", "3 covenants", "Hard"));
@@ -211,7 +213,18 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
     ASSERT_NE(row.find("MoneyButton StashButton VendorsButton InfluenceButton LifestoneButton"),
               std::string::npos)
         << row;
-    ASSERT_NO_FATAL_FAILURE(saveAndExit());
+    // Saved as a player does with the world map open: its key, the game
+    // menu's key over it, Save and exit.
+    for (int key : {keyNameToCode("m"), int(DIK_ESCAPE)}) {
+        Client::instance()->onKeyPress(key, true, false);
+        Client::instance()->onKeyPress(key, false, false);
+        step();
+    }
+    ASSERT_TRUE(ui->isWorldMapShown());
+    ASSERT_TRUE(ui->findMenu("PauseMenu")->isActive());
+    click("PauseMenu::SaveAndExit");
+    step();
+    ASSERT_FALSE(Client::instance()->isJoined());
     Application::runConsoleLine("quit");
     app->shutdown();
     app.reset();
