@@ -138,7 +138,8 @@ void UISystem::addHelpTopicButton(int index, bool withSound)
     // The row stood over the world map, which is drawn in the game's place.
     menu->setHiddenByWorldMap(true);
     float side = m_settings.helpTopicButtonSize;
-    menu->setSize({side, side});
+    // Its box reaches the next button's: a press between two is the row's.
+    menu->setSize({std::max(side, m_settings.helpTopicButtonOffset), side});
     // The button is read like any menu file's widget, so it takes the same
     // keywords and conditions. Its image is its own: the quest marks belong
     // over the people who give quests.
@@ -172,21 +173,68 @@ void UISystem::addHelpTopicButtonMenu(UIMenu* menu)
     layoutHelpTopicButtons();
 }
 
+bool UISystem::helpRowUnder(int x, int y) const
+{
+    const UISettings& s = m_settings;
+    float left = 0.0f, right = -1.0f;
+    for (const SafePtr<UIMenu>& entry : m_helpRow) {
+        const UIMenu* menu = entry.get();
+        if (menu && menu->isActive()) {
+            const float at = menu->getPosition().x;
+            left = right < left ? at : std::min(left, at);
+            right = std::max(right, at + s.helpTopicButtonOffset);
+        }
+    }
+    const float px = static_cast<float>(x), py = static_cast<float>(y);
+    return right >= left && px >= left - s.helpTopicButtonOffset && px <= right + s.helpTopicButtonOffset &&
+           py >= s.helpTopicBasePosition.y && py <= s.helpTopicBasePosition.y + s.helpTopicButtonSize;
+}
+
 void UISystem::layoutHelpTopicButtons()
 {
+    const UISettings& s = m_settings;
+    // A row centred anew moves every button by half a place: under a
+    // pointer resting on it a "?" would slip away from a click or another
+    // take its place. While the pointer is on the row its buttons keep
+    // their places (a new one at its right end, a read one leaves a gap);
+    // the row is centred once the pointer leaves it.
+    int x = 0, y = 0;
+    pointerPosition(x, y);
+    if (helpRowUnder(x, y)) {
+        m_helpRowWaiting = true;
+        float end = -1e9f;
+        for (const SafePtr<UIMenu>& entry : m_helpRow) {
+            if (const UIMenu* menu = entry.get(); menu && menu->isActive()) {
+                end = std::max(end, menu->getPosition().x);
+            }
+        }
+        for (const SafePtr<UIMenu>& entry : m_helpButtons) {
+            UIMenu* menu = entry.get();
+            const bool placed = std::any_of(m_helpRow.begin(), m_helpRow.end(),
+                                            [menu](const SafePtr<UIMenu>& in) { return in.get() == menu; });
+            if (menu && menu->isActive() && !placed) {
+                end += s.helpTopicButtonOffset;
+                menu->setPosition({end, s.helpTopicBasePosition.y});
+                m_helpRow.emplace_back(menu);
+            }
+        }
+        return;
+    }
+    m_helpRowWaiting = false;
+    m_helpRow.clear();
     int count = 0;
     for (const SafePtr<UIMenu>& entry : m_helpButtons) {
         if (entry.get() && entry->isActive()) {
             ++count;
         }
     }
-    const UISettings& s = m_settings;
-    float x = s.helpTopicBasePosition.x - static_cast<float>(count) * s.helpTopicButtonOffset * 0.5f;
+    float left = s.helpTopicBasePosition.x - static_cast<float>(count) * s.helpTopicButtonOffset * 0.5f;
     for (const SafePtr<UIMenu>& entry : m_helpButtons) {
         UIMenu* menu = entry.get();
         if (menu && menu->isActive()) {
-            menu->setPosition({x, s.helpTopicBasePosition.y});
-            x += s.helpTopicButtonOffset;
+            menu->setPosition({left, s.helpTopicBasePosition.y});
+            left += s.helpTopicButtonOffset;
+            m_helpRow.emplace_back(menu);
         }
     }
 }

@@ -277,6 +277,13 @@ private:
     // after every menu and asked for the mouse before them.
     void collectOpenLists();
     bool handleMouseButton(int button, bool down, int x, int y);
+    // Notes the frame in which each active menu is drawn (see pressAimedBefore).
+    void noteDrawnMenus();
+    // A press made before the last change of the windows under it was on
+    // the screen: a window shown since, or one gone since, covers the point.
+    bool pressAimedBefore(int x, int y);
+    // The help row's box (with an offset's margin each side) holds the point.
+    bool helpRowUnder(int x, int y) const;
     void setCovenantDir();
     void moveWidgetY(const std::vector<std::string>& args);
     void calculateUserVar(const std::vector<std::string>& args);
@@ -320,6 +327,12 @@ private:
     // The help buttons an editor hid, shown again when it is left.
     std::vector<SafePtr<UIMenu>> m_helpButtonsUnderEditor;
     bool m_worldMapWasShown = false;
+    // The help buttons in the row as last laid out, and whether a layout
+    // waits for the pointer to leave the row.
+    std::vector<SafePtr<UIMenu>> m_helpRow;
+    bool m_helpRowWaiting = false;
+    // The input poll of the last draw, -1 before the first.
+    int64_t m_lastDrawFrame = -1;
     // Where the pointer rested when a story opened (no hover box there).
     bool m_tooltipHeld = false;
     int m_tooltipHeldX = 0, m_tooltipHeldY = 0;

@@ -18,6 +18,14 @@ void UISystem::update(float seconds)
         m_worldMapWasShown = map;
         layoutHelpTopicButtons();
     }
+    // A layout held while the pointer rested on the row, once it leaves.
+    if (m_helpRowWaiting) {
+        int x, y;
+        pointerPosition(x, y);
+        if (!helpRowUnder(x, y)) {
+            layoutHelpTopicButtons();
+        }
+    }
     updateActiveMenus(false);
     UIWidget* hovered = getWidgetAtMouse(false);
     if (hovered && hovered != m_hovered.get()) {
@@ -57,10 +65,24 @@ std::vector<UIMenu*> UISystem::getDrawnMenus()
     return drawn;
 }
 
+void UISystem::noteDrawnMenus()
+{
+    const Input* input = Input::instance();
+    if (!input) {
+        return;
+    }
+    const int64_t frame = static_cast<int64_t>(input->getPollCount());
+    for (UIMenu* menu : m_active) {
+        menu->noteDrawn(frame, m_lastDrawFrame);
+    }
+    m_lastDrawFrame = frame;
+}
+
 void UISystem::draw()
 {
     CallGuard guard(*this);
     updateActiveMenus(false);
+    noteDrawnMenus();
     if (m_variables[3].isValid() && !m_variables[3].getBool()) {
         return;
     }

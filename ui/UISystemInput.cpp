@@ -202,6 +202,9 @@ bool UISystem::handleMouseButton(int button, bool down, int x, int y)
             return true;
         }
     }
+    if (down && pressAimedBefore(x, y)) {
+        return true;
+    }
     bool blocked = false;
     for (const SafePtr<UIMenu>& menu : active) {
         if (!menu) {
@@ -215,6 +218,41 @@ bool UISystem::handleMouseButton(int button, bool down, int x, int y)
     if (!blocked && m_drag && down) {
         m_drag->endDrag();
         return true;
+    }
+    return false;
+}
+
+bool UISystem::pressAimedBefore(int x, int y)
+{
+    // A window that comes or goes under the pointer takes no press made
+    // before the player could see the change: the press was aimed at what
+    // lay there before, and is nobody's (it would otherwise click the new
+    // window's button, or reach the ground a window has just left). Presses
+    // the program makes itself carry no frame and follow everything shown.
+    const Input* input = Input::instance();
+    const int64_t seen = input ? input->getDispatchedSeenFrame() : -1;
+    if (seen < 0 || m_lastDrawFrame < 0) {
+        return false;
+    }
+    for (const std::unique_ptr<UIMenu>& menu : m_menus) {
+        if (menu->isSubMenu() || menu->getLastDrawn() < 0) {
+            continue;
+        }
+        const bool active = std::find(m_active.begin(), m_active.end(), menu.get()) != m_active.end();
+        // Shown: drawn in the last draw, and since a frame the press followed.
+        // Gone: drawn in a frame the press may not have followed.
+        const bool shownUnseen =
+            active && (menu->getLastDrawn() != m_lastDrawFrame || menu->getFirstDrawn() > seen);
+        const bool goneUnseen = !active && menu->getLastDrawn() >= seen;
+        if ((shownUnseen || goneUnseen) && menu->coversPoint(x, y)) {
+            return true;
+        }
+    }
+    // Shown since the last draw and never drawn at all.
+    for (UIMenu* menu : m_active) {
+        if (menu->getLastDrawn() < 0 && menu->coversPoint(x, y)) {
+            return true;
+        }
     }
     return false;
 }

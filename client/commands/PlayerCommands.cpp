@@ -367,11 +367,10 @@ void timer(const CommandArgs& args)
         return;
     }
     int kind = argInt(args, 2);
+    // The player's own resurrection wait closes no window: the character
+    // is still dead, and the death window says so (its button hidden while
+    // the wait runs) until the action table closes it.
     entity->startProgress(args.size() > 1 ? static_cast<float>(std::atof(args[1].c_str())) : 0.0f, kind);
-    Client* c = client();
-    if (c && kind == EntityClient::kProgressResurrecting && number >= 0 && number == c->getPlayerSlot()) {
-        c->getUi().close("PlayerDead");
-    }
 }
 
 void usedSkill(const CommandArgs& args)

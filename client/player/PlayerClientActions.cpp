@@ -75,6 +75,11 @@ bool PlayerClient::onMouseButton(int button, bool pressed, float x, float y)
     if (!pressed) {
         return false;
     }
+    // The dead neither walk nor choose: the death window is all they act on,
+    // and a new action would close it.
+    if (const EntityClient* self = serverMirror.get(); self && self->isDead()) {
+        return true;
+    }
     EntityClient* picked = client->pickEntity(x, y, pickExclusion());
     if (button == 1) {
         if (!picked) {

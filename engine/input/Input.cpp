@@ -68,14 +68,18 @@ void Input::queueKey(int code, bool down, bool repeat)
     m_queuedKeys[code] = down ? 1 : 0;
 }
 
-void Input::queueButton(int button, bool down, int x, int y)
+void Input::queueButton(int button, bool down, int x, int y, bool fromSystemQueue)
 {
     ++m_eventCount;
     if (button < 0 || button >= kNumButtons) {
         return;
     }
+    // Frame n draws after the n-th poll. Handed in now, the event follows
+    // the last frame drawn; pumped at a frame's start, it may have been made
+    // while that frame was still being drawn, after the pump before it.
+    const int64_t polls = static_cast<int64_t>(m_polls);
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_queue.push_back({Kind::Button, button, down, false, x, y});
+    m_queue.push_back({Kind::Button, button, down, false, x, y, fromSystemQueue ? polls - 1 : polls});
     m_queuedButtons[button] = down;
 }
 
@@ -158,11 +162,14 @@ void Input::dispatch(const Event& e)
     if (e.down) {
         m_buttonPressed[e.code] = true;
     }
+    m_dispatchedSeen = e.seen;
     run(formatString("buttonPress %d %d %d %d", e.code, e.down ? 1 : 0, e.x, e.y));
+    m_dispatchedSeen = -1;
 }
 
 void Input::poll()
 {
+    ++m_polls;
     std::deque<Event> events;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -36,7 +36,10 @@ public:
 
     // Fed by the platform layer.
     void queueKey(int code, bool down, bool repeat);
-    void queueButton(int button, bool down, int x, int y);
+    // `fromSystemQueue`: pumped from the system's queue at a frame's start,
+    // so made at some moment since the last pump, perhaps before the last
+    // frame was shown; otherwise handed in now, after it.
+    void queueButton(int button, bool down, int x, int y, bool fromSystemQueue = false);
     void queueWheel(int notches); // > 0 up, < 0 down
     void setMousePosition(int x, int y);
     // The window lost the focus: every held key and button is let go.
@@ -51,6 +54,13 @@ public:
     // let go in the same frame as a click on a label leaves the click a
     // click on the label).
     void poll();
+    // Polls so far: the number of the frame being played (the client polls
+    // once a frame, before it draws).
+    uint64_t getPollCount() const { return m_polls; }
+    // For the button event being dispatched: the last frame surely on the
+    // screen when it was made; -1 outside a dispatch (a press made by the
+    // program, which follows everything shown).
+    int64_t getDispatchedSeenFrame() const { return m_dispatchedSeen; }
 
     bool isKeyHeld(int code) const;
     bool wasKeyPressed(int code) const;
@@ -78,6 +88,7 @@ private:
         bool down;
         bool repeat;
         int x, y;
+        int64_t seen = -1;
     };
     void run(const std::string& line);
     void dispatch(const Event& e);
@@ -96,4 +107,6 @@ private:
     bool m_devices = false;
     LineRunner m_runner;
     std::atomic<uint64_t> m_eventCount{0};
+    std::atomic<uint64_t> m_polls{0};
+    int64_t m_dispatchedSeen = -1;
 };

@@ -234,9 +234,11 @@ void Platform::pumpEvents()
         return;
     }
     SDL_Event event;
+    m_pumping = true;
     while (SDL_PollEvent(&event)) {
         handleEvent(event);
     }
+    m_pumping = false;
 }
 
 void Platform::setActivation(bool active, bool minimised)
@@ -315,7 +317,7 @@ void Platform::handleEvent(const SDL_Event& event)
             input->setMousePosition(x, y);
             if (button >= 0) {
                 input->queueButton(button, event.type == SDL_MOUSEBUTTONDOWN, input->getMouseX(),
-                                   input->getMouseY());
+                                   input->getMouseY(), m_pumping);
             }
         }
         break;

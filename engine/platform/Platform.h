@@ -65,6 +65,8 @@ public:
 
     // Dispatches every pending event; a quit event clears the running flag.
     void pumpEvents();
+    // One event; handed in outside pumpEvents it counts as made now, after
+    // the last frame shown.
     void handleEvent(const SDL_Event& event);
     // Counts the events handled (input, and the window shown, exposed,
     // resized): the frame redraws after any of them.
@@ -87,6 +89,8 @@ private:
     int m_nextHooksId = 1;
     SDL_Window* m_window = nullptr;
     bool m_videoInit = false;
+    // Inside pumpEvents: the events come from the system's queue.
+    bool m_pumping = false;
     bool m_active = true;
     bool m_minimised = false;
     uint64_t m_eventCount = 0;

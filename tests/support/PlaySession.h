@@ -46,6 +46,12 @@ inline bool underAWindow(float x, float y)
         if (!menu->isActive() || menu->isSubMenu()) {
             continue;
         }
+        // A window's box, the gaps between its places too, is its own.
+        const Vec2 box = menu->getSize();
+        if (!(box.x >= 600.0f && box.y >= 400.0f) &&
+            menu->coversPoint(static_cast<int>(x), static_cast<int>(y))) {
+            return true;
+        }
         for (const auto& widget : menu->getWidgets()) {
             const Vec2 size = widget->getSize();
             if (widget->isVisible() && !(size.x >= 600.0f && size.y >= 400.0f) &&
@@ -138,6 +144,17 @@ struct PlaySession {
     // would take it.
     bool clickFreeGround()
     {
+        const Vec2 at = freeGround();
+        if (at.x < 0.0f) {
+            return false;
+        }
+        window.click(static_cast<int>(at.x), static_cast<int>(at.y));
+        return true;
+    }
+    // A point of the ground beside the player that no window covers and
+    // where nobody stands; x < 0 when there is none.
+    static Vec2 freeGround()
+    {
         const Client& client = Client::get();
         const Vec2 centre = client.worldToScreen(client.getPlayerPosition(), true);
         for (float reach : {80.0f, 120.0f, 160.0f}) {
@@ -148,11 +165,10 @@ struct PlaySession {
                     client.pickEntity(px, py, nullptr) != nullptr) {
                     continue;
                 }
-                window.click(static_cast<int>(px), static_cast<int>(py));
-                return true;
+                return Vec2{px, py};
             }
         }
-        return false;
+        return Vec2{-1.0f, -1.0f};
     }
 
     // Clicks the entity (after walks toward it while it cannot be clicked)

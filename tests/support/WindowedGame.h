@@ -168,6 +168,19 @@ struct WindowedGame {
         app->frame();
     }
 
+    // A button event left in the system's queue: the next frame pumps it,
+    // as it pumps a press made while the frame before was being drawn.
+    void queueButton(int x, int y, bool down, uint8_t which = SDL_BUTTON_LEFT)
+    {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = SDL_GetWindowID(Platform::get().getWindow());
+        e.button.button = which;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        windowPoint(x, y, e.button.x, e.button.y);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+
     void click(int x, int y, uint8_t which = SDL_BUTTON_LEFT)
     {
         moveTo(x, y);

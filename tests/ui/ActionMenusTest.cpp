@@ -187,18 +187,21 @@ TEST_F(ActionMenusTest, EachActionOpensItsWindowsAndSelectPlayerClosesThem)
     EXPECT_FALSE(shown("NpcInPartyMenu"));
 }
 
-TEST_F(ActionMenusTest, AResurrectionThatWaitsTakesTheDeathWindowAway)
+TEST_F(ActionMenusTest, AResurrectionThatWaitsKeepsTheDeathWindowWithoutItsButton)
 {
     smith();
     player->openNpcMenu(1, nullptr);
     ASSERT_TRUE(shown("PlayerDead"));
-    // Another entity's wait leaves the window; the player's own takes it.
+    UIWidget* resurrect = ui.findWidget("PlayerDead::Resurrect");
+    ASSERT_NE(resurrect, nullptr);
+    // Another entity's wait leaves the window as it is; the player's own
+    // keeps it, the dead told so, and only its button goes.
     ASSERT_TRUE(run("timer 15 3.0 7"));
     EXPECT_TRUE(shown("PlayerDead"));
-    ASSERT_TRUE(run("timer 0 3.0 6"));
-    EXPECT_TRUE(shown("PlayerDead"));
+    EXPECT_TRUE(resurrect->isVisible());
     ASSERT_TRUE(run("timer 0 3.0 7"));
-    EXPECT_FALSE(shown("PlayerDead"));
+    EXPECT_TRUE(shown("PlayerDead"));
+    EXPECT_FALSE(resurrect->isVisible());
 }
 
 // The skill pages' tabs read the trees' own names, translated, for the

@@ -543,6 +543,70 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     Player* server = Game::get().getFirstPlayer();
     ASSERT_NE(server, nullptr);
 
+    // The help row under a resting pointer: a topic offered meanwhile moves
+    // no "?", so a press between two stays with the row and the "?" under
+    // the pointer opens its own topic; the player walks nowhere.
+    {
+        auto helpRow = [&] {
+            std::vector<UIMenu*> buttons;
+            for (const auto& menu : ui.getMenus()) {
+                if (menu->isActive() && menu->getName().ends_with("Button") && !menu->getWidgets().empty()) {
+                    buttons.push_back(menu.get());
+                }
+            }
+            std::sort(buttons.begin(), buttons.end(), [](const UIMenu* a, const UIMenu* b) {
+                return a->getPosition().x < b->getPosition().x;
+            });
+            return buttons;
+        };
+        // Unread topics the first minutes of play offer (an odd number of
+        // them centres the row on half points: its gaps hold whole ones).
+        window.moveTo(600, 300);
+        std::vector<std::string> topics{"Money", "Stash", "Influence", "Lifestone", "Gambler", "Bookshelf"};
+        while (!topics.empty() && (helpRow().size() < 3 || helpRow().size() % 2 == 0)) {
+            Client::get().showHelpTopic(topics.back());
+            topics.pop_back();
+            window.frame();
+        }
+        ASSERT_FALSE(topics.empty());
+        std::vector<UIMenu*> row = helpRow();
+        const UIWidget& icon = *row.front()->getWidgets().front();
+        const Vec2 first = icon.getScreenPosition(), side = icon.getSize();
+        const int x = static_cast<int>(first.x + side.x / 2), y = static_cast<int>(first.y + side.y / 2);
+        window.moveTo(x, y);
+        while (!topics.empty() && helpRow().size() == row.size()) {
+            Client::get().showHelpTopic(topics.back());
+            topics.pop_back();
+            window.frame();
+        }
+        ASSERT_EQ(helpRow().size(), row.size() + 1) << "no topic offered";
+        EXPECT_EQ(icon.getScreenPosition().x, first.x) << "the \"?\" under the pointer moved";
+        const PlayerClient* player = Client::get().getLocalPlayer();
+        ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
+        const UIWidget& next = *row[1]->getWidgets().front();
+        const int gap = static_cast<int>(first.x + side.x) + 1;
+        ASSERT_FALSE(icon.containsPoint(static_cast<float>(gap), static_cast<float>(y)) ||
+                     next.containsPoint(static_cast<float>(gap), static_cast<float>(y)))
+            << gap << " lies on a \"?\"";
+        window.click(gap, y);
+        EXPECT_FALSE(menuActive("helpTopic")) << "the press between two \"?\" opened a topic";
+        EXPECT_FALSE(player->hasDestination()) << "the press between two \"?\" walked the player";
+        window.click(x, y);
+        ASSERT_TRUE(menuActive("helpTopic")) << "the click on the \"?\" did not open its topic";
+        EXPECT_EQ(row.front()->getName(), getUserVarString("HelpTopic") + "Button");
+        EXPECT_FALSE(player->hasDestination());
+        s.clickWidget("helpTopic::Later");
+        ASSERT_TRUE(window.frameUntil([] { return !menuActive("helpTopic"); }));
+        // Off the row, the pointer lets it be centred again.
+        window.moveTo(600, 300);
+        const Vec2 base = ui.getSettings().helpTopicBasePosition;
+        const float offset = ui.getSettings().helpTopicButtonOffset;
+        row = helpRow();
+        ASSERT_FALSE(row.empty());
+        EXPECT_FLOAT_EQ(row.front()->getPosition().x,
+                        base.x - static_cast<float>(row.size()) * offset * 0.5f);
+    }
+
     // A new warrior's attributes are what its class and skills make them:
     // each is drawn in the colour of the unchanged, none raised or lowered.
     ASSERT_NE(server->getCharacterClass(), nullptr);
@@ -787,8 +851,39 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     EXPECT_FALSE(menuActive("Inventory"));
     EXPECT_FALSE(menuActive("bag0"));
     EXPECT_TRUE(s.talkTo(vendor, "VendorMenuWithQuests"));
-    s.clickWidget("NpcChat::Close");
-    ASSERT_TRUE(window.frameUntil([] { return !menuActive("VendorMenuWithQuests"); }));
+    // Close clicked twice in a row: the second press comes with the frame
+    // after the window went, made while it may still have shown. It is
+    // nobody's: the player neither walks nor talks again. Nor does a press
+    // between two places of the hot bar walk it.
+    {
+        const PlayerClient* player = Client::get().getLocalPlayer();
+        ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
+        auto stays = [&](const char* what) {
+            EXPECT_FALSE(player->hasDestination()) << what;
+            EXPECT_FALSE(menuActive("VendorMenuWithQuests")) << what;
+        };
+        UIWidget* close = ui.findWidget("NpcChat::Close");
+        ASSERT_NE(close, nullptr);
+        const int x = static_cast<int>(close->getScreenPosition().x + close->getSize().x / 2);
+        const int y = static_cast<int>(close->getScreenPosition().y + close->getSize().y / 2);
+        window.moveTo(x, y);
+        window.button(x, y, true);
+        ASSERT_FALSE(menuActive("NpcChat"));
+        window.queueButton(x, y, false);
+        window.queueButton(x, y, true);
+        window.queueButton(x, y, false);
+        ASSERT_TRUE(window.frameUntil([] { return !Input::get().isButtonHeld(0); }));
+        stays("the second press on Close");
+        const UIWidget* first = ui.findWidget("HotBar::Use0");
+        const UIWidget* second = ui.findWidget("HotBar::Use1");
+        ASSERT_TRUE(first && second);
+        const float gap =
+            (first->getScreenPosition().x + first->getSize().x + second->getScreenPosition().x) / 2;
+        const float middle = first->getScreenPosition().y + first->getSize().y / 2;
+        ASSERT_FALSE(first->containsPoint(gap, middle) || second->containsPoint(gap, middle));
+        window.click(static_cast<int>(gap), static_cast<int>(middle));
+        stays("a press between two places of the hot bar");
+    }
 
     // A quest giver: its chat beside its quests; the first is chosen with its
     // own text, and Accept puts it into a free slot of the player.
@@ -1136,9 +1231,32 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         ASSERT_TRUE(menuActive("Inventory"));
         s.clickWidget("Inventory::Bag0", SDL_BUTTON_RIGHT);
         ASSERT_TRUE(window.frameUntil([] { return menuActive("bag0"); }));
+        // Killed while walking with the button held.
+        const PlayerClient* player = Client::get().getLocalPlayer();
+        const Vec2 ground = PlaySession::freeGround();
+        ASSERT_GE(ground.x, 0.0f) << "no free ground beside the player";
+        window.moveTo(static_cast<int>(ground.x), static_cast<int>(ground.y));
+        window.button(static_cast<int>(ground.x), static_cast<int>(ground.y), true);
+        ASSERT_TRUE(player->isMoveButtonHeld());
         server->takeDamage(server->getHealth() + 1000, nullptr);
         ASSERT_TRUE(server->isDead());
         ASSERT_TRUE(window.frameUntil([] { return menuActive("PlayerDead"); }, 1200)) << window.logTail();
+        // The button let go and pressed again, on the death window's
+        // Resurrect, as the window came: those events come from the
+        // system's queue with the frame after the window's first, made
+        // perhaps before it showed. That press is nobody's: the window
+        // stays and the character lies dead.
+        {
+            UIWidget* resurrect = ui.findWidget("PlayerDead::Resurrect");
+            ASSERT_NE(resurrect, nullptr);
+            const int x = static_cast<int>(resurrect->getScreenPosition().x + resurrect->getSize().x / 2);
+            const int y = static_cast<int>(resurrect->getScreenPosition().y + resurrect->getSize().y / 2);
+            window.queueButton(static_cast<int>(ground.x), static_cast<int>(ground.y), false);
+            window.queueButton(x, y, true);
+            window.queueButton(x, y, false);
+            ASSERT_TRUE(window.frameUntil([&] { return !player->isMoveButtonHeld(); }));
+            EXPECT_TRUE(menuActive("PlayerDead"));
+        }
         // Its title in its red over the inventory, also when the inventory's
         // key is pressed again after the death.
         auto deathWindowSeen = [&](const char* when) {
@@ -1156,6 +1274,7 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
                 << int(drawn.stroke[1]) << "," << int(drawn.stroke[2]);
         };
         deathWindowSeen("killed with the inventory open");
+        EXPECT_TRUE(server->isDead()) << "resurrected by a press made before the death window showed";
         window.key(SDL_SCANCODE_I);
         ASSERT_FALSE(menuActive("Inventory"));
         window.key(SDL_SCANCODE_I);
@@ -1170,6 +1289,14 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
             ASSERT_TRUE(window.frameUntil([] { return !noticeShown(); })) << "a notice stays";
             window.key(SDL_SCANCODE_ESCAPE);
             ASSERT_TRUE(menuActive("PauseMenu"));
+            // The dead neither walk nor choose: a click on the ground beside
+            // the game menu leaves the death window where it is.
+            {
+                const Vec2 beside = PlaySession::freeGround();
+                ASSERT_GE(beside.x, 0.0f) << "no free ground beside the game menu";
+                window.click(static_cast<int>(beside.x), static_cast<int>(beside.y));
+                EXPECT_TRUE(menuActive("PlayerDead")) << "a click on the ground took the death window away";
+            }
             window.moveTo(600, 300);
             UIWidget* resume = labelOf("PauseMenu", "$$MenuResume$$");
             ASSERT_NE(resume, nullptr);
@@ -1220,7 +1347,34 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
             EXPECT_TRUE(menuActive("Inventory"));
         }
         deathWindowSeen("the game menu closed again");
-        s.clickWidget("PlayerDead::Resurrect");
+        ASSERT_TRUE(server->isDead());
+        // While the covenant raids the return waits: the death window stays
+        // over it, telling the death, without its button, until the player
+        // stands at the stone.
+        {
+            Covenant* raided = nullptr;
+            for (int i = 0; i < Game::get().getCovenantCount() && !raided; ++i) {
+                if (Covenant* other = Game::get().getCovenant(i); other && other != covenant) {
+                    raided = other;
+                }
+            }
+            ASSERT_NE(raided, nullptr);
+            const int target = covenant->raidTarget;
+            const int treaty = covenant->getRelationState(raided->index);
+            covenant->raidTarget = raided->index;
+            covenant->setRelationState(raided->index, static_cast<int>(CovenantTreaty::Raid));
+            ASSERT_TRUE(covenant->isRaiding());
+            s.clickWidget("PlayerDead::Resurrect");
+            ASSERT_TRUE(window.frameUntil([&] {
+                const EntityClient* body = player->getServerMirror();
+                return body && body->getProgressKind() == EntityClient::kProgressResurrecting;
+            })) << "no wait";
+            covenant->raidTarget = target;
+            covenant->setRelationState(raided->index, treaty);
+            ASSERT_TRUE(server->isDead());
+            deathWindowSeen("while the return waits");
+            EXPECT_FALSE(ui.findWidget("PlayerDead::Resurrect")->isVisible());
+        }
         ASSERT_TRUE(window.frameUntil([&] { return server->isAlive(); }, 1200)) << window.logTail();
         // Read in the frame of the resurrection; the once-a-second
         // regeneration may have added its first few points in it.

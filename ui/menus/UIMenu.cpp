@@ -169,15 +169,31 @@ bool UIMenu::liesOnPanel(int x, int y) const
     return page && page->liesOnPanel(x, y);
 }
 
+bool UIMenu::coversPoint(int x, int y) const
+{
+    const Vec2 size = getSize();
+    const float px = static_cast<float>(x), py = static_cast<float>(y);
+    if (size.x > 0.0f && size.y > 0.0f && px >= m_position.x && px <= m_position.x + size.x &&
+        py >= m_position.y && py <= m_position.y + size.y) {
+        return true;
+    }
+    if (liesOnPanel(x, y)) {
+        return true;
+    }
+    const UIMenu* page = getSelectedSubMenuMenu();
+    return page && page->coversPoint(x, y);
+}
+
 bool UIMenu::takesPanelPress(int button, bool down, int x, int y) const
 {
-    // A press on a window's background stays with the window and runs
-    // nothing; the release is left alone, so a hold begun elsewhere ends.
+    // A press inside a window stays with the window and runs nothing: a gap
+    // between its buttons or its places is no way to the ground under it.
+    // The release is left alone, so a hold begun elsewhere ends.
     if (!down || (button != 0 && button != 1)) {
         return false;
     }
     UISystem* ui = UISystem::instance();
-    return ui && ui->panelsTakePresses() && liesOnPanel(x, y);
+    return ui && ui->panelsTakePresses() && coversPoint(x, y);
 }
 
 bool UIMenu::getTooltip(int x, int y, UITooltip& out)

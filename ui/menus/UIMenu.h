@@ -3,6 +3,7 @@
 #include "engine/core/MathUtil.h"
 #include "engine/object/SafePtr.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,8 +82,23 @@ public:
     // A point on a shown textured widget of negative draw order at least 16
     // across both ways (a panel), of the menu or of its shown page.
     bool liesOnPanel(int x, int y) const;
-    // A press of the first two buttons there that nothing else took.
+    // A point of the window: inside its box (a menu with a size) or on a
+    // panel, of the menu or of its shown page.
+    bool coversPoint(int x, int y) const;
+    // A press of the first two buttons anywhere the window covers that
+    // nothing else took.
     bool takesPanelPress(int button, bool down, int x, int y) const;
+    // The frames (input polls) in which the UI system drew it: the first of
+    // the run of frames it has been drawn in, and the last; -1 never.
+    void noteDrawn(int64_t frame, int64_t previousDraw)
+    {
+        if (m_lastDrawn != previousDraw || m_firstDrawn < 0) {
+            m_firstDrawn = frame;
+        }
+        m_lastDrawn = frame;
+    }
+    int64_t getFirstDrawn() const { return m_firstDrawn; }
+    int64_t getLastDrawn() const { return m_lastDrawn; }
 
     // Not (in-game only without a game), not (hidden while paused and
     // paused), and visible or on the stack.
@@ -146,4 +162,6 @@ protected:
     std::vector<std::string> m_rememberedNames;
     std::vector<std::string> m_rememberedValues;
     std::string m_path;
+    int64_t m_firstDrawn = -1;
+    int64_t m_lastDrawn = -1;
 };

@@ -436,6 +436,26 @@ TEST_F(PlayerActionsTest, TheMoveButtonHookLeavesWithTheButtonAndWithTheMirror)
     // While held, the client's button hook is the mirror's: the release reaches it.
     client.onButtonPress(0, false, 320, 240);
     EXPECT_FALSE(player->isMoveButtonHeld());
+    // Dead, a press on the ground or on someone walks nowhere and leaves
+    // the death window: it is the only way on.
+    {
+        add(kPlayer, "ClassWarrior", 0, 100.0f, 100.0f, {}, 0);
+        EntityClient& stranger = add(14, "NpcWarmaster", -1, 130, 100, sentient(1, {4}));
+        player->update(0.0f);
+        ASSERT_EQ(player->action, PlayerClient::kActionDead);
+        ui.menus.clear();
+        const Vec2 at = client.worldToScreen(stranger.getPosition(), true);
+        for (const Vec2& point : {Vec2{400.0f, 300.0f}, at}) {
+            for (int button : {0, 1}) {
+                player->onMouseButton(button, true, point.x, point.y);
+                player->onMouseButton(button, false, point.x, point.y);
+            }
+        }
+        EXPECT_EQ(player->action, PlayerClient::kActionDead);
+        EXPECT_FALSE(player->isMoveButtonHeld());
+        EXPECT_TRUE(ui.menus.empty());
+        add(kPlayer, "ClassWarrior", 0, 100.0f, 100.0f);
+    }
     EXPECT_TRUE(player->onMouseButton(0, true, 320.0f, 240.0f));
     client.endGame();                         // the mirror goes while the button is held
     client.onButtonPress(0, false, 320, 240); // no hook calls a deleted mirror
@@ -519,10 +539,12 @@ TEST_F(PlayerActionsTest, CommandTranscript)
     ASSERT_TRUE(run("warpDir 9"));
     EXPECT_EQ(player->getDirection(), 5);
 
+    // A resurrection's wait, the player's own too, closes no window: the
+    // death window stays while the character is dead.
     ASSERT_TRUE(run("timer 30 3.0 7"));
-    EXPECT_TRUE(ui.menus.empty());
     ASSERT_TRUE(run("timer 0 3.0 7"));
-    EXPECT_EQ(ui.menus, (std::vector<std::string>{"hide PlayerDead"}));
+    EXPECT_TRUE(ui.menus.empty());
+    EXPECT_EQ(own->getProgressKind(), EntityClient::kProgressResurrecting);
 }
 
 TEST_F(PlayerActionsTest, AvailableQuestsSkipHeldAndMissingOnes)

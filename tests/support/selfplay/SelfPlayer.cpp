@@ -1,6 +1,7 @@
 #include "support/selfplay/SelfPlayer.h"
 
 #include "client/Client.h"
+#include "client/mirrors/EntityClient.h"
 #include "engine/core/ByteBuffer.h"
 #include "engine/core/StringUtil.h"
 #include "game/covenants/Covenant.h"
@@ -568,8 +569,11 @@ void SelfPlayer::decideDead()
 {
     Context& c = m_bot->context;
     ++m_deadFrames;
-    // The death window's button, as the user clicks it.
-    if (m_deadFrames % 40 == 0) {
+    // The death window's button, as the user clicks it; while a resurrection
+    // waits (a raid) the window shows none.
+    const EntityClient* body = c.mirror ? c.mirror->getServerMirror() : nullptr;
+    const bool waiting = body && body->getProgressKind() == EntityClient::kProgressResurrecting;
+    if (m_deadFrames % 40 == 0 && !waiting) {
         if (!clickWidget(shownWidget("PlayerDead::Resurrect"))) {
             c.fault() << "frame " << c.frame << ": dead, but the death window has no Resurrect button";
         }
