@@ -270,8 +270,12 @@ void expectNoticeClear(WindowedGame& window, const std::string& said, int kind,
         EXPECT_EQ(changed(at.x + 1.0f, at.y + 1.0f, at.x + extent.x - 1.0f, at.y + extent.y - 1.0f), 0)
             << name << ": the notice at " << box[0] << ", " << box[1] << " lies over it";
     }
+    // The world shows through the message log and moves (a gate shimmers):
+    // a box kept clear is looked at where the notice could have drawn.
     for (const std::array<float, 4>& b : kept) {
-        EXPECT_EQ(changed(b[0], b[1], b[2], b[3]), 0)
+        const float x0 = std::max(b[0], box[0] - 2.0f), y0 = std::max(b[1], box[1] - 2.0f);
+        const float x1 = std::min(b[2], box[2] + 2.0f), y1 = std::min(b[3], box[3] + 2.0f);
+        EXPECT_EQ(x0 < x1 && y0 < y1 ? changed(x0, y0, x1, y1) : 0, 0)
             << "the notice at " << box[0] << ", " << box[1] << " lies over " << b[0] << ", " << b[1];
     }
 }
