@@ -17,6 +17,8 @@ namespace selfplay {
 
 namespace {
 constexpr int kHouse = toIndex(InventoryGroupIndex::House);
+// The reach of a fight (Fights::choose).
+constexpr float kBesetReach = 400.0f;
 } // namespace
 
 Recruits::Recruits(Bot& bot) : Part(bot) {}
@@ -84,6 +86,37 @@ bool Recruits::recruitSomeone()
         mirror()->selectEntity(mirrorOf(m_recruit));
     }
     return true;
+}
+
+bool Recruits::recruitBeset()
+{
+    const Covenant* own = player()->getCovenant();
+    if (!own || !own->hasRoomForRecruit()) {
+        return false;
+    }
+    const int beset = nearest(
+        [&](Entity* e) {
+            auto* actor = dynamic_cast<Actor*>(e);
+            return actor && actor->isAlive() && actor->getNpcType() == toIndex(NpcType::Recruit) &&
+                   actor->getHealth() < actor->getMaxHealth() &&
+                   PlayerCovenant::isRecruitCandidate(*player(), actor) &&
+                   !m_recruitTried.contains(e->getEntityNumber());
+        },
+        kBesetReach, false);
+    if (beset < 0) {
+        return false;
+    }
+    if (beset != m_recruit) {
+        m_recruit = beset;
+        m_recruitUntil = frame() + kFramesPerMinute / 2;
+        trace(formatString("goes to recruit %d, beset", m_recruit).c_str());
+    } else if (frame() > m_recruitUntil) {
+        // Not reached in time: the fight goes on.
+        m_recruitTried.insert(m_recruit);
+        m_recruit = -1;
+        return false;
+    }
+    return recruitSomeone();
 }
 
 bool Recruits::hireGuard(Figures& figures)

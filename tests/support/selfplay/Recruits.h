@@ -22,6 +22,11 @@ public:
     // a click on it opens its window, whose button recruits.
     bool recruitSomeone();
 
+    // A would-be recruit hurt within the reach of the player's fight is
+    // asked first: left to the fight, it falls to the monsters before the
+    // fight is done, and a recruit taken in rises again at the stone.
+    bool recruitBeset();
+
     // A guard for the covenant's house, as a user hires one: a contract
     // bought from a guard vendor of the house's level (paid in the
     // covenant's crystals, so only when they cover its price), then laid

@@ -456,6 +456,11 @@ void SelfPlayer::decide(Figures& figures)
         c.branch = "potion";
         return;
     }
+    if (foe >= 0 && !homeward && !bot.push.pushing() && !bot.relations.raidGateLevel() &&
+        bot.recruits.recruitBeset()) {
+        c.branch = "recruit";
+        return;
+    }
     if (foe >= 0) {
         bot.fights.attack(foe);
         c.branch = "foe";
