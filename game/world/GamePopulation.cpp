@@ -96,6 +96,7 @@ void Game::updatePopulation()
             if (!m_tutor && !player->isTutorialDone() && data && data->findMonsterType("NpcTutor")) {
                 m_tutor = makeTownNpc(static_cast<int>(NpcType::Tutor),
                                       static_cast<int>(m_settings.npcTypes.size()));
+                levelTownNpcsTo(player);
             }
         }
     }

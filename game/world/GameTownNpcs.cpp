@@ -160,6 +160,8 @@ void Game::levelTownNpcsTo(const Player* player)
     for (const SafePtr<Actor>& slot : m_townNpcs) {
         raiseTownNpc(slot.get(), target);
     }
+    // The tutor stands in the town outside the slots: one of the townsfolk.
+    raiseTownNpc(m_tutor.get(), target);
 }
 
 void Game::raiseTownNpc(Actor* npc, int target)

@@ -193,14 +193,19 @@ TEST_F(NewWorldTest, GatesPairEachConnectionOnceAndTownNpcsFillTheirSlots)
     EXPECT_EQ(log.count(2), 1u);
     game().mutableSettings().npcTypes.pop_back();
 
-    // One tutor for a player still learning, in no slot.
+    // One tutor for a player still learning, in no slot, of the player's
+    // level as the other townsfolk.
     game().createTownNpcs();
     Player* player = joinPlayer();
     ASSERT_NE(player, nullptr);
+    player->setStat(toIndex(CharacterStat::Level), 14);
+    game().levelTownNpcsTo(player);
     game().updatePopulation();
     game().updatePopulation();
     ASSERT_NE(game().getTutor(), nullptr);
     EXPECT_EQ(game().getTutor()->getNpcType(), static_cast<int>(NpcType::Tutor));
+    EXPECT_EQ(game().getTutor()->getStat(toIndex(CharacterStat::Level)), 14);
+    EXPECT_EQ(game().getTownNpcAt(0)->getStat(toIndex(CharacterStat::Level)), 14);
     for (int slot = 0; slot < game().getTownNpcCount(); ++slot) {
         EXPECT_NE(game().getTownNpcAt(slot), game().getTutor());
     }
