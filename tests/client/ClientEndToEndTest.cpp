@@ -1907,14 +1907,8 @@ TEST_F(StateReadBackResumed, AMemberGuardRelicQuestAndGatesComeBackAtEveryContin
         }
     };
     holdGuard();
-    // One of the kind the world drew already would be a duplicate.
     Game& game = Game::get();
-    for (int i = 0; i < game.getQuestTableSize(); ++i) {
-        if (const Quest* drawn = game.getQuest(i); drawn && drawn->type == toIndex(QuestType::KillMonsters)) {
-            game.deleteQuest(i);
-        }
-    }
-    Quest* offered = game.generateQuests(toIndex(QuestType::KillMonsters), nullptr, 3);
+    Quest* offered = drawQuestOfType(game, QuestType::KillMonsters, 3);
     ASSERT_NE(offered, nullptr);
     Quest* held = player->acceptQuest(offered->id);
     ASSERT_NE(held, nullptr);
@@ -2008,13 +2002,7 @@ TEST_F(StateReadBackResumed, WhatTheStepBeforeASaveChangedIsInTheSaveHoweverItIs
         auto* fallen = dynamic_cast<Sentient*>(covenant->getGuard(0));
         ASSERT_NE(fallen, nullptr);
         Game& game = Game::get();
-        for (int i = 0; i < game.getQuestTableSize(); ++i) {
-            if (const Quest* drawn = game.getQuest(i);
-                drawn && drawn->type == toIndex(QuestType::KillMonsters)) {
-                game.deleteQuest(i);
-            }
-        }
-        Quest* offered = game.generateQuests(toIndex(QuestType::KillMonsters), nullptr, 3);
+        Quest* offered = drawQuestOfType(game, QuestType::KillMonsters, 3);
         ASSERT_NE(offered, nullptr);
         Quest* held = player->acceptQuest(offered->id);
         ASSERT_NE(held, nullptr);
@@ -2087,13 +2075,7 @@ TEST_F(StateReadBackResumed, GatesTakenStayAndQuestsAreTheWorldsThroughNewWorlds
     // A quest of the kind drawn in the running world and taken by the player
     // (one of the kind the world drew already would be a duplicate).
     const auto take = [this](QuestType type) -> Quest* {
-        Game& game = Game::get();
-        for (int i = 0; i < game.getQuestTableSize(); ++i) {
-            if (const Quest* drawn = game.getQuest(i); drawn && drawn->type == toIndex(type)) {
-                game.deleteQuest(i);
-            }
-        }
-        Quest* drawn = game.generateQuests(toIndex(type), nullptr, 3);
+        Quest* drawn = drawQuestOfType(Game::get(), type, 3);
         return drawn ? serverPlayer()->acceptQuest(drawn->id) : nullptr;
     };
     // Quests of this world: each one's number names it in this world only.

@@ -13,6 +13,7 @@
 #include "game/entities/Sentient.h"
 #include "game/quests/QuestBase.h"
 #include "game/skills/StatusEffect.h"
+#include "game/world/Game.h"
 
 #include <algorithm>
 #include <sstream>
@@ -72,4 +73,22 @@ inline std::string houseState(const Covenant& c)
             out << " relic " << slot << ": "
                 << (shown->getGroundItem() ? shown->getGroundItem()->getEntryName() : "none");
     return out.str();
+}
+
+// A new quest of the type, as the world draws it, in place of any the world
+// drew already (one of the kind would be a duplicate). One draw of a type may
+// fail its set-up (a kill quest whose level lacks the kind it drew): draw again.
+inline Quest* drawQuestOfType(Game& game, QuestType type, int level)
+{
+    for (int i = 0; i < game.getQuestTableSize(); ++i) {
+        if (const Quest* drawn = game.getQuest(i); drawn && drawn->type == toIndex(type)) {
+            game.deleteQuest(i);
+        }
+    }
+    for (int tries = 0; tries < 200; ++tries) {
+        if (Quest* drawn = game.generateQuests(toIndex(type), nullptr, level)) {
+            return drawn;
+        }
+    }
+    return nullptr;
 }

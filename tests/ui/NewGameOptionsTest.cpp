@@ -171,12 +171,7 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
     // A quest with a time limit taken, and help topics offered as play
     // offers them.
     Game& game = *Game::instance();
-    for (int i = 0; i < game.getQuestTableSize(); ++i) {
-        if (const Quest* drawn = game.getQuest(i); drawn && drawn->type == toIndex(QuestType::KillMonsters)) {
-            game.deleteQuest(i);
-        }
-    }
-    Quest* drawn = game.generateQuests(toIndex(QuestType::KillMonsters), nullptr, 3);
+    Quest* drawn = drawQuestOfType(game, QuestType::KillMonsters, 3);
     ASSERT_NE(drawn, nullptr);
     ASSERT_NE(game.getFirstPlayer()->acceptQuest(drawn->id), nullptr);
     const int number = drawn->id;
