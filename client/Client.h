@@ -77,6 +77,9 @@ public:
     bool wasCharacterFileRefused() const { return m_characterFileRefused; }
     // Why: "<field> at byte <offset>" (damaged) or "cannot be read: <reason>".
     const std::string& getCharacterFileProblem() const { return m_characterFileProblem; }
+    // The system's reason when the covenant stash file could not be read:
+    // no game starts (its first save would empty the stash).
+    const std::string& getStashProblem() const { return m_stashProblem; }
     // Opens the endpoint (until that worked once) and sends the hello; false
     // when the endpoint cannot be opened.
     bool connect();
@@ -315,5 +318,6 @@ private:
     int m_knownClass = -1;
     bool m_characterFileRefused = false;
     std::string m_characterFileProblem;
+    std::string m_stashProblem;
     mutable std::vector<std::string> m_messageLog;
 };

@@ -93,14 +93,20 @@ bool Client::startGame(bool resume)
     std::string covenantName = userVarText("CovenantName");
     std::string playerName = userVarText("playerName");
     m_covenant = std::make_unique<PlayerCovenantClient>();
+    m_characterFileRefused = false;
+    m_characterFileProblem.clear();
     m_covenant->loadGlobal();
+    m_stashProblem = m_covenant->globalUnreadable;
+    if (!m_stashProblem.empty()) {
+        // Left as it is until it can be read: every character shares it.
+        m_covenant.reset();
+        return false;
+    }
     if (resume) {
         m_covenant->loadHistory(playerName);
     }
     m_player = std::make_unique<PlayerClient>();
     bool loaded = false;
-    m_characterFileRefused = false;
-    m_characterFileProblem.clear();
     if (!CharacterFileName::bareName(playerName).empty()) {
         loaded = m_player->load(playerName, m_covenant.get());
         m_characterFileRefused = m_player->loadRefused;
@@ -198,8 +204,14 @@ bool Client::saveGameState()
     // written on its own (a key bound, the program's end) never names a
     // character whose save was not made.
     if (UserVarSystem* vars = UserVarSystem::instance(); vars && !vars->getUserConfigPath().empty()) {
+        // A user.cfg that could not be read is not written over (it holds
+        // the player's settings); the save goes on without it, and this
+        // program's Continue still follows the save.
+        const bool settings = vars->getUnreadFile().empty();
         if (characterSaved) {
-            saved = vars->writeUserConfigWith("resumeGameChar", name) && saved;
+            if (settings) {
+                saved = vars->writeUserConfigWith("resumeGameChar", name) && saved;
+            }
             if (FileSystem* files = FileSystem::instance(); files && saved) {
                 files->afterSaveSetLands([name] {
                     if (UserVarSystem* landed = UserVarSystem::instance()) {
@@ -207,7 +219,7 @@ bool Client::saveGameState()
                     }
                 });
             }
-        } else {
+        } else if (settings) {
             saved = vars->writeUserConfig() && saved;
         }
     }

@@ -2,6 +2,9 @@
 
 #include "client/Client.h"
 #include "client/GameClient.h"
+#include "client/player/CharacterFiles.h"
+#include "client/player/PlayerCovenantClient.h"
+#include "client/stats/GlobalStats.h"
 #include "engine/app/AppHooks.h"
 #include "engine/app/Application.h"
 #include "engine/console/CommandSystem.h"
@@ -24,12 +27,31 @@ UserVarRef userVar(const char* name, const char* defaultText)
     return vars ? vars->getVar(name, defaultText, UserVarSystem::kCreate) : UserVarRef();
 }
 
+// What stays true for the whole run: a settings or statistics file that
+// could not be read (and is not written), or statistics read in part.
+std::string standingNotes()
+{
+    std::string notes;
+    const UserVarSystem* vars = UserVarSystem::instance();
+    if (vars && !vars->getUnreadFile().empty()) {
+        notes =
+            formatString("The settings file %s cannot be read (%s): settings changed now are not kept; it "
+                         "is read again at the next start.",
+                         vars->getUnreadFile().c_str(), vars->getUnreadReason().c_str());
+    }
+    if (const std::string& stats = GlobalStats::getLoadProblem(); !stats.empty()) {
+        notes += (notes.empty() ? "" : "\n") + stats;
+    }
+    return notes;
+}
+
 // The start screens (Main, Load character, New world, New character) show
 // it: why the last start was refused, or what the player must know before
-// one. Out of a game no notice is drawn.
+// one (with nothing else to say, the standing notes). Out of a game no
+// notice is drawn.
 void tellAtStart(const std::string& text)
 {
-    userVar("StartMessage", "").setString(text);
+    userVar("StartMessage", "").setString(text.empty() ? standingNotes() : text);
     // New character shows the refusal of its name where it shows this.
     userVar("LastError", "").setString("");
 }
@@ -76,6 +98,8 @@ void start(const CommandArgs& args)
         graphics->getFrameHooks().setCursor(7);
     }
     const std::string player = getUserVarString("PlayerName");
+    // What the files read for this start tell; an earlier start's is stale.
+    CharacterFiles::takeTold();
     // A save that could not finish is finished before its files are read.
     // One that still cannot be leaves them part old and part new (a stash
     // item moved into a bag in neither or in both): no game starts on
@@ -87,25 +111,20 @@ void start(const CommandArgs& args)
         return;
     }
     if (!client->startGame(resume)) {
+        const char* verb = resume ? "resume" : "start";
+        if (const std::string& stash = client->getStashProblem(); !stash.empty()) {
+            tellAtStart(CharacterFiles::whyNotStarted(
+                verb, player, CharacterFileName::onDisk(PlayerCovenantClient::kGlobalFile),
+                "the covenant stash file", "cannot be read: " + stash));
+            return;
+        }
         std::string file;
         CharacterFileName::make(player, ".chr", file);
         file = CharacterFileName::onDisk(file);
         // A refused file was named by its loader; the file stays.
         if (client->wasCharacterFileRefused()) {
-            const std::string& problem = client->getCharacterFileProblem();
-            const std::string unreadable = "cannot be read: ";
-            if (problem.starts_with(unreadable)) {
-                tellAtStart(
-                    formatString("Cannot %s %s: its character file %s cannot be read (%s).\nIt is left "
-                                 "as it is: let the game read it, then try again.",
-                                 resume ? "resume" : "start", player.c_str(), file.c_str(),
-                                 problem.substr(unreadable.size()).c_str()));
-            } else {
-                tellAtStart(
-                    formatString("Cannot %s %s: its character file %s is damaged (%s).\nIt is left as "
-                                 "it is; log.txt says more.",
-                                 resume ? "resume" : "start", player.c_str(), file.c_str(), problem.c_str()));
-            }
+            tellAtStart(CharacterFiles::whyNotStarted(verb, player, file, "its character file",
+                                                      client->getCharacterFileProblem()));
         } else {
             debugPrint(2, "Cannot resume %s: its character file %s is missing\n", player.c_str(),
                        file.c_str());
@@ -141,11 +160,19 @@ void start(const CommandArgs& args)
         return;
     }
     client->getUi().switchToGameMenus();
+    // The player's files that could not be read, or were set aside, as one
+    // notice: a second would replace the first in the centre.
+    std::vector<std::string> told = CharacterFiles::takeTold();
     if (Server* server = Server::instance(); server && mode == "both" && server->madeNewWorldOnResume()) {
-        if (GameClient* game = GameClient::instance()) {
-            game->showNotice(formatString("No saved world was found for %s: a new world was made.",
-                                          getUserVarString("PlayerName").c_str()));
+        told.push_back(formatString("No saved world was found for %s: a new world was made.",
+                                    getUserVarString("PlayerName").c_str()));
+    }
+    if (GameClient* game = GameClient::instance(); game && !told.empty()) {
+        std::string text;
+        for (const std::string& line : told) {
+            text += (text.empty() ? "" : "\n") + line;
         }
+        game->showNotice(text);
     }
     // The main menu's Continue resumes the character of the last save
     // made: `resumeGameChar` changes when a save of this one lands.
@@ -171,6 +198,7 @@ void installFrameCommands(AppHooks& hooks)
     chainHook(hooks.setStartupDone, [] {
         const Application* app = Application::instance();
         if (!app || app->getUserFolderWarning().empty()) {
+            tellAtStart("");
             return;
         }
         if (app->isUserFolderReadOnly()) {

@@ -1,6 +1,7 @@
 #include "client/player/CharacterCommands.h"
 
 #include "client/Client.h"
+#include "client/player/CharacterFiles.h"
 #include "client/player/PlayerClient.h"
 #include "client/player/PlayerCovenantClient.h"
 #include "engine/console/UserVarSystem.h"
@@ -29,22 +30,31 @@ std::string var(const char* name)
     return found ? found->getString() : std::string();
 }
 
-// A saved character read into fresh mirrors; a file that cannot be read
-// leaves both as new ones.
+// A saved character read into fresh mirrors (the covenant's stash is not
+// needed to show it, and is not read). A file that cannot be read leaves
+// `problem` saying why: "<field> at byte <offset>", "cannot be read:
+// <reason>", or "missing".
 struct SavedCharacter {
     std::unique_ptr<PlayerCovenantClient> covenant = std::make_unique<PlayerCovenantClient>();
     std::unique_ptr<PlayerClient> player = std::make_unique<PlayerClient>();
+    std::string problem;
 
     explicit SavedCharacter(const std::string& name)
     {
-        covenant->loadGlobal();
         if (!player->load(name, covenant.get())) {
-            covenant = std::make_unique<PlayerCovenantClient>();
-            covenant->loadGlobal();
-            player = std::make_unique<PlayerClient>();
+            problem = player->loadRefused ? player->loadProblem : "missing";
         }
     }
 };
+
+// Why a character's file gives no class or level, in the list's words.
+std::string unreadable(const std::string& problem)
+{
+    if (const std::string reason = CharacterFiles::unreadableReason(problem); !reason.empty()) {
+        return "its file cannot be read (" + reason + ")";
+    }
+    return problem == "missing" ? "its file is missing" : "its file is damaged (" + problem + ")";
+}
 
 } // namespace
 
@@ -63,15 +73,21 @@ void getAvailableCharacters(std::vector<ListEntry>& list)
             name.resize(static_cast<size_t>(dot));
         }
         SavedCharacter saved(name);
+        ListEntry entry;
+        entry.value = name;
+        if (!saved.problem.empty()) {
+            // Never a class or level it may not have.
+            entry.name = name + "\n  " + unreadable(saved.problem);
+            list.push_back(std::move(entry));
+            continue;
+        }
         std::string covenant =
             saved.covenant->name.empty() ? saved.covenant->getDefinitionName() : saved.covenant->name;
         const CharacterClass* characterClass =
             data ? data->findCharacterClassById(saved.player->stats.get(PlayerClient::kStatClass)) : nullptr;
-        ListEntry entry;
         entry.name = formatString("%s (%s)\n  level %d %s", name.c_str(), covenant.c_str(),
                                   saved.player->stats.get(PlayerClient::kStatLevel),
                                   characterClass ? characterClass->name.c_str() : "");
-        entry.value = name;
         list.push_back(std::move(entry));
     }
 }
@@ -110,7 +126,18 @@ void randomPlayerName(const CommandArgs&)
 
 void parseCharacter(const CommandArgs&)
 {
-    SavedCharacter saved(var("PlayerName"));
+    const std::string name = var("PlayerName");
+    SavedCharacter saved(name);
+    if (!saved.problem.empty() && saved.player->loadRefused) {
+        // No level is known: the page says why, as its Start would.
+        setUserVar("ParsedCharacterLevel", "not known");
+        std::string file;
+        CharacterFileName::make(name, ".chr", file);
+        setUserVar("StartMessage",
+                   CharacterFiles::whyNotStarted("start", name, CharacterFileName::onDisk(file),
+                                                 "its character file", saved.problem));
+        return;
+    }
     setUserVar("ParsedCharacterLevel", formatString("%d", saved.player->stats.get(PlayerClient::kStatLevel)));
 }
 

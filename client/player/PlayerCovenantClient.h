@@ -115,8 +115,9 @@ public:
 
     // ---- Files
     bool saveGlobal() const;
-    // False when there is no global save or it was refused (a refused file
-    // is renamed to "<file>.damaged").
+    // False when there is no global save, it was refused (a refused file
+    // is set aside as "<file>.damaged", the player told) or it cannot be
+    // read (`globalUnreadable` then says why; the file stays as it is).
     bool loadGlobal();
     // The global save's bytes: a parse applies nothing unless the whole
     // file reads (field named otherwise).
@@ -156,6 +157,10 @@ public:
     CounterList funStatTotals{4};
     CounterList funStatLastSeen{4};
     bool globalLoaded = false;
+    // The system's reason when "Chars/global.sav" is there but could not be
+    // read: no game starts, as its first save would put an empty stash
+    // over the covenant's.
+    std::string globalUnreadable;
     std::vector<std::unique_ptr<RecruitClient>> recruits;
     std::unique_ptr<RecruitClient> recruitCandidate;
     std::vector<HistorySample> history;

@@ -5,6 +5,8 @@
 #include "client/mirrors/RecruitClient.h"
 #include "engine/core/ByteBuffer.h"
 #include "engine/core/DebugSystem.h"
+#include "engine/core/StringUtil.h"
+#include "engine/files/CharacterFileName.h"
 
 namespace {
 
@@ -55,10 +57,26 @@ bool PlayerCovenantClient::parseGlobal(ByteBuffer& in, std::string& field)
 
 bool PlayerCovenantClient::loadGlobal()
 {
+    globalUnreadable.clear();
+    std::string problem;
     auto result = CharacterFiles::readChecked(
-        kGlobalFile, [&](ByteBuffer& in, std::string& field) { return parseGlobal(in, field); });
-    if (result == CharacterFiles::ReadResult::Refused || result == CharacterFiles::ReadResult::Unreadable) {
-        CharacterFiles::setAside(kGlobalFile);
+        kGlobalFile, [&](ByteBuffer& in, std::string& field) { return parseGlobal(in, field); }, &problem);
+    if (result == CharacterFiles::ReadResult::Unreadable) {
+        globalUnreadable = CharacterFiles::unreadableReason(problem);
+    } else if (result == CharacterFiles::ReadResult::Refused) {
+        const std::string shown = CharacterFileName::onDisk(kGlobalFile);
+        std::string keptAs;
+        if (CharacterFiles::setAside(kGlobalFile, &keptAs)) {
+            CharacterFiles::tellPlayer(formatString(
+                "The covenant stash file %s was damaged (%s); it is kept as %s, and the covenant stash "
+                "starts empty.",
+                shown.c_str(), problem.c_str(), keptAs.c_str()));
+        } else {
+            CharacterFiles::tellPlayer(formatString(
+                "The covenant stash file %s is damaged (%s) and cannot be set aside: the covenant stash "
+                "starts empty, and no save is made while it stays (log.txt says more).",
+                shown.c_str(), problem.c_str()));
+        }
     }
     return result == CharacterFiles::ReadResult::Read;
 }
@@ -276,10 +294,29 @@ bool PlayerCovenantClient::loadHistory(const std::string& characterName)
     if (!CharacterFiles::fileName(characterName, ".his", file)) {
         return false;
     }
+    std::string problem;
     auto result = CharacterFiles::readChecked(
-        file, [&](ByteBuffer& in, std::string& field) { return readHistory(in, field); });
-    if (result == CharacterFiles::ReadResult::Refused || result == CharacterFiles::ReadResult::Unreadable) {
-        CharacterFiles::setAside(file);
+        file, [&](ByteBuffer& in, std::string& field) { return readHistory(in, field); }, &problem);
+    const std::string shown = CharacterFileName::onDisk(file);
+    if (result == CharacterFiles::ReadResult::Unreadable) {
+        // The game goes on without it; it is left as it is (no save writes it).
+        CharacterFiles::tellPlayer(
+            formatString("The history file %s cannot be read (%s): the covenant's history starts empty and "
+                         "is not saved; it is read again at the next Continue.",
+                         shown.c_str(), CharacterFiles::unreadableReason(problem).c_str()));
+    } else if (result == CharacterFiles::ReadResult::Refused) {
+        std::string keptAs;
+        if (CharacterFiles::setAside(file, &keptAs)) {
+            CharacterFiles::tellPlayer(
+                formatString("The history file %s was damaged (%s); it is kept as %s, and the covenant's "
+                             "history starts empty.",
+                             shown.c_str(), problem.c_str(), keptAs.c_str()));
+        } else {
+            CharacterFiles::tellPlayer(
+                formatString("The history file %s is damaged (%s) and cannot be set aside: the covenant's "
+                             "history starts empty, and no save is made while it stays (log.txt says more).",
+                             shown.c_str(), problem.c_str()));
+        }
     }
     return result == CharacterFiles::ReadResult::Read;
 }

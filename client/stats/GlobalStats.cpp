@@ -6,6 +6,7 @@
 #include "client/player/PlayerCovenantClient.h"
 #include "engine/core/ByteBuffer.h"
 #include "engine/core/DebugSystem.h"
+#include "engine/core/StringUtil.h"
 #include "engine/files/CharacterFileName.h"
 #include "engine/files/FileSystem.h"
 #include "game/definitions/CharacterClass.h"
@@ -123,20 +124,27 @@ bool GlobalStats::parse(ByteBuffer& in, std::vector<Record>& out, std::string& f
 void GlobalStats::load()
 {
     s_records.clear();
+    s_loadProblem.clear();
     std::vector<uint8_t> bytes;
     std::string reason;
     const FileSystem::UserRead read = FileSystem::readUser(kFile, bytes, reason);
+    const std::string shown = CharacterFileName::onDisk(kFile);
     if (read == FileSystem::UserRead::Missing) {
         CharacterFiles::keepDamaged(kFile, false);
+        CharacterFiles::leaveUnread(kFile, false);
         return;
     }
     if (read == FileSystem::UserRead::Failed) {
         // Taken as empty, the next save wrote every character's records
-        // over it. It is set aside whole (or, failing that, not saved over).
-        debugPrint(3, "%s: cannot be read: %s\n", CharacterFileName::onDisk(kFile).c_str(), reason.c_str());
-        CharacterFiles::setAside(kFile);
+        // over it; its bytes are probably sound. It stays as it is.
+        debugPrint(3, "%s: cannot be read: %s\n", shown.c_str(), reason.c_str());
+        CharacterFiles::leaveUnread(kFile);
+        s_loadProblem = formatString("The statistics file %s cannot be read (%s): the statistics start empty "
+                                     "and are not saved; it is read again at the next start.",
+                                     shown.c_str(), reason.c_str());
         return;
     }
+    CharacterFiles::leaveUnread(kFile, false);
     ByteBuffer in(std::move(bytes));
     std::string field;
     size_t offset = 0;
@@ -144,8 +152,17 @@ void GlobalStats::load()
         // What could not be read is kept aside before the next save replaces
         // it; without that copy no save replaces it.
         CharacterFiles::logRefusal(kFile, field, offset);
-        ByteBuffer copy(in.data(), in.size());
-        CharacterFiles::keepDamaged(kFile, !CharacterFiles::write(std::string(kFile) + ".damaged", copy));
+        std::string keptAs;
+        if (CharacterFiles::copyAside(kFile, ByteBuffer(in.data(), in.size()), &keptAs)) {
+            s_loadProblem = formatString("The statistics file %s was damaged (%s at byte %zu): it is kept as "
+                                         "%s, and the statistics start with the %zu record%s read whole.",
+                                         shown.c_str(), field.c_str(), offset, keptAs.c_str(),
+                                         s_records.size(), s_records.size() == 1 ? "" : "s");
+        } else {
+            s_loadProblem = formatString("The statistics file %s is damaged (%s at byte %zu): it is not "
+                                         "saved over; log.txt says more.",
+                                         shown.c_str(), field.c_str(), offset);
+        }
     } else {
         CharacterFiles::keepDamaged(kFile, false);
     }

@@ -37,8 +37,13 @@ public:
     };
 
     // Reads the file; a damaged one keeps its complete records, is logged
-    // with the byte and copied to "<file>.damaged" first.
+    // with the byte and copied aside first ("<file>.damaged", never over an
+    // earlier copy). One that cannot be read leaves the records empty and is
+    // not saved over in this program.
     static void load();
+    // What the player should know of the last load: the file could not be
+    // read, or was damaged; "" when it was read whole or is missing.
+    static const std::string& getLoadProblem() { return s_loadProblem; }
     // False (with a level-3 line, the old file kept) when it cannot be written.
     static bool save();
     static void clear();
@@ -60,4 +65,5 @@ public:
 
 private:
     static inline std::vector<Record> s_records;
+    static inline std::string s_loadProblem;
 };

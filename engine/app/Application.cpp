@@ -285,7 +285,7 @@ void Application::createSystems()
         // and what this run writes of user.cfg goes into that save too.
         const std::string saved = m_fileSystem->getJournalCopy("user.cfg");
         if (!saved.empty()) {
-            m_userVars->readConfigFile(saved, false);
+            m_userVars->readSavedCopy(saved);
         }
     }
     m_clock = m_clockSource ? std::make_unique<Clock>(m_clockSource) : std::make_unique<Clock>();

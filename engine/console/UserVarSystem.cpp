@@ -121,7 +121,8 @@ void UserVarSystem::loadConfig(const std::string* defaultText, const std::string
         debugPrint(2, "Cannot read %s\n", defaultName.c_str());
     }
     std::string text;
-    switch (readWholeFile(userPath, text)) {
+    std::string reason;
+    switch (readWholeFile(userPath, text, &reason)) {
     case WholeFileResult::Read:
         parseConfigText(text, userPath, false);
         break;
@@ -129,8 +130,45 @@ void UserVarSystem::loadConfig(const std::string* defaultText, const std::string
         debugPrint(1, "No %s yet\n", userPath.c_str());
         break;
     case WholeFileResult::Failed:
+        // The defaults stand in for it; written out they would replace the
+        // player's settings, keys and Continue's character.
+        keepUnread(userPath, reason);
         break;
     }
+}
+
+void UserVarSystem::readSavedCopy(const std::string& path)
+{
+    std::string text;
+    std::string reason;
+    if (readWholeFile(path, text, &reason) == WholeFileResult::Failed) {
+        // Any write of user.cfg now would go into that copy.
+        keepUnread(path, reason);
+        return;
+    }
+    parseConfigText(text, path, false);
+}
+
+void UserVarSystem::keepUnread(const std::string& path, const std::string& reason)
+{
+    m_unreadFile = std::filesystem::path(path).filename().string();
+    m_unreadReason = reason;
+    debugPrint(2, "%s cannot be read (%s): the settings are not written in this run\n", path.c_str(),
+               reason.c_str());
+}
+
+bool UserVarSystem::mayWriteUserConfig() const
+{
+    if (m_userConfigPath.empty()) {
+        debugPrint(2, "No user.cfg path to write to\n");
+        return false;
+    }
+    if (!m_unreadFile.empty()) {
+        debugPrint(2, "%s: not written, so as not to write over %s, which could not be read\n",
+                   m_userConfigPath.c_str(), m_unreadFile.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool UserVarSystem::readConfigFile(const std::string& path, bool isDefault)
@@ -253,20 +291,12 @@ std::string UserVarSystem::buildUserConfig(std::string_view overrideName,
 
 bool UserVarSystem::writeUserConfig()
 {
-    if (m_userConfigPath.empty()) {
-        debugPrint(2, "No user.cfg path to write to\n");
-        return false;
-    }
-    return writeUserConfig(m_userConfigPath);
+    return mayWriteUserConfig() && writeUserConfig(m_userConfigPath);
 }
 
 bool UserVarSystem::writeUserConfigWith(std::string_view name, std::string_view value)
 {
-    if (m_userConfigPath.empty()) {
-        debugPrint(2, "No user.cfg path to write to\n");
-        return false;
-    }
-    return writeUserConfigText(m_userConfigPath, buildUserConfig(name, value));
+    return mayWriteUserConfig() && writeUserConfigText(m_userConfigPath, buildUserConfig(name, value));
 }
 
 bool UserVarSystem::writeUserConfig(const std::string& path)

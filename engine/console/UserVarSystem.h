@@ -36,6 +36,16 @@ public:
     // False when the file cannot be read. Bad lines are logged with file and
     // line and skipped.
     bool readConfigFile(const std::string& path, bool isDefault);
+    // The settings an unfinished save holds (its copy of user.cfg), read
+    // after user.cfg's as the last saved ones; one that is there but cannot
+    // be read is kept as an unread user.cfg is (below).
+    void readSavedCopy(const std::string& path);
+    // When user.cfg, or the unfinished save's copy of it, was there but
+    // could not be read: its name and the system's reason. This program then
+    // never writes user.cfg (nor that copy), so that the settings, key
+    // bindings and Continue's character it holds are read at the next start.
+    const std::string& getUnreadFile() const { return m_unreadFile; }
+    const std::string& getUnreadReason() const { return m_unreadReason; }
     void parseConfigText(std::string_view text, const std::string& fileName, bool isDefault);
     // One tokenised cfg line (variable or "VirtualKey"); false when it is
     // malformed (and logged with file and line).
@@ -49,7 +59,8 @@ public:
     std::string buildUserConfig(std::string_view overrideName = {},
                                 std::string_view overrideValue = {}) const;
     // Writes user.cfg atomically (temporary file, flush, fsync, rename);
-    // the old file stays whole when anything fails.
+    // the old file stays whole when anything fails. False, with a line,
+    // after user.cfg could not be read (see getUnreadFile).
     bool writeUserConfig();
     bool writeUserConfig(const std::string& path);
     // The same with one saved variable written as the given text, the
@@ -81,11 +92,16 @@ public:
 
 private:
     UserVar& create(const std::string& name, const std::string& defaultText);
+    void keepUnread(const std::string& path, const std::string& reason);
+    // False, with a line, while user.cfg may not be written.
+    bool mayWriteUserConfig() const;
     bool writeUserConfigText(const std::string& path, const std::string& text);
 
     bool m_ready = false;
     std::map<std::string, std::unique_ptr<UserVar>> m_vars; // key: lower-case name
     std::string m_userConfigPath;
+    std::string m_unreadFile;
+    std::string m_unreadReason;
 };
 
 // True once the user-variable system exists and is set up; widgets test it

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -735,6 +738,104 @@ bool FileSystem::renameUserFile(const std::string& from, const std::string& to, 
     forgetListing(getPathDirectory(found->realPath));
     forgetListing(getPathDirectory(*real));
     syncDirectory(getPathDirectory(*real));
+    return true;
+}
+
+namespace {
+
+// rename() that never replaces: EEXIST when the target is there.
+int renameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return -1;
+    }
+    // A file system without it: the folder is this program's alone, so a
+    // look first is enough. Only "no such file" leaves the name free.
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT) {
+        return -1;
+    }
+    return ::rename(from.c_str(), to.c_str());
+}
+
+// The bytes in a new file of that folder, synced; its path, or "" with errno.
+std::string writeScratch(const std::string& pathStem, const std::vector<uint8_t>& bytes)
+{
+    std::string path = pathStem + ".XXXXXX.tmp";
+    const int fd = ::mkstemps(path.data(), 4);
+    if (fd < 0) {
+        return std::string();
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    const bool written = done == bytes.size() && ::fsync(fd) == 0;
+    const int error = errno;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(path.c_str());
+        errno = written ? errno : error;
+        return std::string();
+    }
+    return path;
+}
+
+} // namespace
+
+bool FileSystem::keepAside(const std::string& name, const std::string& suffix,
+                           const std::vector<uint8_t>* copy, std::string& keptAs, std::string& error)
+{
+    constexpr int kMostCopies = 9999;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    auto found = locate(name, true);
+    if (!found) {
+        error = std::strerror(ENOENT);
+        return false;
+    }
+    const std::string& real = found->realPath;
+    // A copy is written whole under a scratch name first: a copy under its
+    // kept name is never half of one.
+    std::string from = real;
+    if (copy) {
+        from = writeScratch(real + suffix, *copy);
+        if (from.empty()) {
+            error = std::strerror(errno);
+            return false;
+        }
+    }
+    bool kept = false;
+    for (int n = 1; n <= kMostCopies && !kept; ++n) {
+        const std::string tail = n == 1 ? suffix : suffix + "." + std::to_string(n);
+        if (renameNoReplace(from, real + tail) == 0) {
+            keptAs = tail;
+            kept = true;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    if (!kept) {
+        error = errno == EEXIST ? "every name it could have is taken" : std::strerror(errno);
+        if (copy) {
+            ::unlink(from.c_str());
+        }
+        return false;
+    }
+    forgetListing(getPathDirectory(real));
+    syncDirectory(getPathDirectory(real));
     return true;
 }
 

@@ -151,6 +151,14 @@ public:
     // case), so "chars/a" renames "Chars/a" and "chars/b" lands beside it.
     // False, with the reason in `error`, when it cannot be done.
     bool renameUserFile(const std::string& from, const std::string& to, std::string& error);
+    // Keeps a file of the user directory aside beside itself under the
+    // first free name of "<name><suffix>", "<name><suffix>.2", ..., never
+    // replacing one: the file is renamed there, or, given `copy`, those
+    // bytes are written there and the file stays. `keptAs` gets the tail
+    // after the file's name. False, with the reason in `error`, when it
+    // cannot be done.
+    bool keepAside(const std::string& name, const std::string& suffix, const std::vector<uint8_t>* copy,
+                   std::string& keptAs, std::string& error);
 
     // Appends the names of the files with that extension ("tga", ".tga" or
     // "*.tga"; empty or "*" for all) below the directory, relative to it and

@@ -27,7 +27,7 @@ const char* describeType(mode_t mode)
     return "it is not a regular file";
 }
 
-template <class Buffer> WholeFileResult readInto(const std::string& path, Buffer& out)
+template <class Buffer> WholeFileResult readInto(const std::string& path, Buffer& out, std::string& why)
 {
     out.clear();
     // Non-blocking, so that opening a FIFO does not wait for a writer.
@@ -36,23 +36,26 @@ template <class Buffer> WholeFileResult readInto(const std::string& path, Buffer
         if (errno == ENOENT || errno == ENOTDIR) {
             return WholeFileResult::Missing;
         }
-        debugPrint(2, "Cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+        why = std::strerror(errno);
+        debugPrint(2, "Cannot read %s: %s\n", path.c_str(), why.c_str());
         return WholeFileResult::Failed;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        debugPrint(2, "Cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+        why = std::strerror(errno);
+        debugPrint(2, "Cannot read %s: %s\n", path.c_str(), why.c_str());
         ::close(fd);
         return WholeFileResult::Failed;
     }
     if (!S_ISREG(st.st_mode)) {
-        debugPrint(2, "Cannot read %s: %s\n", path.c_str(), describeType(st.st_mode));
+        why = describeType(st.st_mode);
+        debugPrint(2, "Cannot read %s: %s\n", path.c_str(), why.c_str());
         ::close(fd);
         return WholeFileResult::Failed;
     }
     if (static_cast<uint64_t>(st.st_size) > kMaxWholeFileBytes) {
-        debugPrint(2, "Cannot read %s: larger than %llu MB\n", path.c_str(),
-                   static_cast<unsigned long long>(kMaxWholeFileBytes >> 20));
+        why = "larger than " + std::to_string(kMaxWholeFileBytes >> 20) + " MB";
+        debugPrint(2, "Cannot read %s: %s\n", path.c_str(), why.c_str());
         ::close(fd);
         return WholeFileResult::Failed;
     }
@@ -63,8 +66,8 @@ template <class Buffer> WholeFileResult readInto(const std::string& path, Buffer
     for (;;) {
         if (have == out.size()) {
             if (out.size() >= kMaxWholeFileBytes) {
-                debugPrint(2, "Cannot read %s: larger than %llu MB\n", path.c_str(),
-                           static_cast<unsigned long long>(kMaxWholeFileBytes >> 20));
+                why = "larger than " + std::to_string(kMaxWholeFileBytes >> 20) + " MB";
+                debugPrint(2, "Cannot read %s: %s\n", path.c_str(), why.c_str());
                 ::close(fd);
                 out.clear();
                 return WholeFileResult::Failed;
@@ -76,7 +79,8 @@ template <class Buffer> WholeFileResult readInto(const std::string& path, Buffer
             continue;
         }
         if (n < 0) {
-            debugPrint(2, "Cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+            why = std::strerror(errno);
+            debugPrint(2, "Cannot read %s: %s\n", path.c_str(), why.c_str());
             ::close(fd);
             out.clear();
             return WholeFileResult::Failed;
@@ -93,12 +97,22 @@ template <class Buffer> WholeFileResult readInto(const std::string& path, Buffer
 
 } // namespace
 
-WholeFileResult readWholeFile(const std::string& path, std::string& out)
+WholeFileResult readWholeFile(const std::string& path, std::string& out, std::string* reason)
 {
-    return readInto(path, out);
+    std::string why;
+    const WholeFileResult result = readInto(path, out, why);
+    if (reason) {
+        *reason = why;
+    }
+    return result;
 }
 
-WholeFileResult readWholeFile(const std::string& path, std::vector<uint8_t>& out)
+WholeFileResult readWholeFile(const std::string& path, std::vector<uint8_t>& out, std::string* reason)
 {
-    return readInto(path, out);
+    std::string why;
+    const WholeFileResult result = readInto(path, out, why);
+    if (reason) {
+        *reason = why;
+    }
+    return result;
 }

@@ -17,5 +17,7 @@ enum class WholeFileResult {
 // Files larger than this are refused as well.
 constexpr uint64_t kMaxWholeFileBytes = 256ull << 20;
 
-WholeFileResult readWholeFile(const std::string& path, std::string& out);
-WholeFileResult readWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// `reason` (when given) gets the cause of a failure.
+WholeFileResult readWholeFile(const std::string& path, std::string& out, std::string* reason = nullptr);
+WholeFileResult readWholeFile(const std::string& path, std::vector<uint8_t>& out,
+                              std::string* reason = nullptr);

@@ -1,7 +1,7 @@
 // The built program on the shipped data, with the characters' folder spelt
-// either way on disk: a cut history, explored map and global save are set
-// aside at the resume, and the save at the end writes fresh files beside
-// them. Nothing of the three is lost.
+// either way on disk: the files a resume reads beside the character file,
+// cut or unreadable, and the settings file unreadable. Nothing of them is
+// lost.
 #include "support/ProgramRunner.h"
 #include "support/TestSupport.h"
 
@@ -69,42 +69,122 @@ RunResult playUntilJoined(const TempDir& user, const std::string& lines, const s
 
 } // namespace
 
+// A cut history, explored map, global save and statistics file are set
+// aside at each resume, beside the copies of the resumes before (never over
+// one), and the save at the end writes fresh files beside them: three
+// resumes in a row lose none of the cuts. Ones that cannot be read are left
+// as they are: without the history, map or statistics the game goes on and
+// no save writes them, at each of three resumes; without the covenant stash
+// no game starts, each try saying why; read again, each is read as before.
 TEST(CharacterFolderProgram, CutFilesAreSetAsideAndSavedAfreshWhicheverSpellingTheFolderHas)
 {
-    // "Chars" is the spelling a fresh user directory gets; "chars" is made
-    // beforehand.
-    for (const std::string folder : {"Chars", "chars"}) {
+    struct Row {
+        bool cut;
+        std::string folder;
+    };
+    for (const Row& row : {Row{true, "Chars"}, Row{true, "chars"}, Row{false, "Chars"}}) {
+        const std::string& folder = row.folder;
+        SCOPED_TRACE(folder + (row.cut ? ", cut" : ", unreadable"));
         TempDir user;
         if (folder == "chars") {
             std::filesystem::create_directories(user.path() / folder);
         }
         RunResult first =
             playUntilJoined(user, "set PlayerName Aldric\nset PlayerClass Warrior\nstart both 0\n");
-        ASSERT_EQ(first.exitCode, 0) << folder << "\n" << first.err;
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        const auto path = [&](const std::string& name) { return user.path() / folder / name; };
+        const std::string resume = "set resumeGameChar Aldric\nresumeGame\n";
 
-        std::vector<std::vector<uint8_t>> cut;
-        const std::vector<std::string> files = {"Aldric.his", "Aldric.map", "global.sav"};
-        for (const std::string& name : files) {
-            std::vector<uint8_t> bytes = readFileBytes(user.path() / folder / name);
-            ASSERT_GT(bytes.size(), 4u) << folder << "/" << name;
-            bytes.resize(bytes.size() / 2);
-            writeFileBytes(user.path() / folder / name, bytes);
-            cut.push_back(bytes);
+        const std::vector<std::string> files = {"Aldric.his", "Aldric.map", "global.sav", "global.sts"};
+        if (row.cut) {
+            std::vector<std::vector<std::vector<uint8_t>>> cuts(files.size());
+            for (int resumed = 1; resumed <= 3; ++resumed) {
+                SCOPED_TRACE("resume " + std::to_string(resumed));
+                for (size_t i = 0; i < files.size(); ++i) {
+                    std::vector<uint8_t> bytes = readFileBytes(path(files[i]));
+                    ASSERT_GT(bytes.size(), 4u) << files[i];
+                    bytes.resize(bytes.size() / 2);
+                    writeFileBytes(path(files[i]), bytes);
+                    cuts[i].push_back(bytes);
+                }
+                RunResult again = playUntilJoined(user, resume);
+                ASSERT_EQ(again.exitCode, 0) << again.err;
+                const std::string log = readFile(user.file("log.txt"));
+                const auto copy = [](int n) {
+                    return n == 1 ? std::string(".damaged") : ".damaged." + std::to_string(n);
+                };
+                for (size_t i = 0; i < files.size(); ++i) {
+                    for (int n = 1; n <= resumed; ++n) {
+                        EXPECT_EQ(readFileBytes(path(files[i] + copy(n))),
+                                  cuts[i][static_cast<size_t>(n - 1)])
+                            << files[i] << copy(n) << "\n"
+                            << log;
+                    }
+                    EXPECT_GT(readFileBytes(path(files[i])).size(), cuts[i].back().size()) << files[i];
+                    // The log names the folder as it is spelled on disk.
+                    const std::string shown = folder + "/" + files[i];
+                    EXPECT_NE(log.find(shown + ": set aside as " + shown + copy(resumed) + "\n"),
+                              std::string::npos)
+                        << log;
+                }
+                EXPECT_EQ(log.find("cannot be set aside"), std::string::npos) << log;
+            }
+        } else {
+            using std::filesystem::perms;
+            const auto readable = [&](const std::string& name, bool yes) {
+                std::filesystem::permissions(path(name),
+                                             yes ? perms::owner_read | perms::owner_write : perms::none);
+            };
+            std::map<std::string, std::vector<uint8_t>> kept;
+            for (const char* name : {"Aldric.his", "Aldric.map", "global.sts"}) {
+                kept[name] = readFileBytes(path(name));
+                readable(name, false);
+            }
+            for (int resumed = 1; resumed <= 3; ++resumed) {
+                SCOPED_TRACE("resume " + std::to_string(resumed));
+                RunResult again = withoutRootsRights([&] { return playUntilJoined(user, resume); });
+                ASSERT_EQ(again.exitCode, 0) << again.err;
+                const std::string log = readFile(user.file("log.txt"));
+                for (const auto& [name, bytes] : kept) {
+                    const std::string shown = folder + "/" + name;
+                    EXPECT_NE(log.find(shown + ": cannot be read: " + std::strerror(EACCES)),
+                              std::string::npos)
+                        << log;
+                    EXPECT_NE(log.find(shown + ": not saved, so as not to write over it"), std::string::npos)
+                        << log;
+                    EXPECT_EQ(readFileBytes(path(name)), bytes) << name;
+                    EXPECT_FALSE(std::filesystem::exists(path(name + ".damaged"))) << name;
+                }
+            }
+            for (const auto& [name, bytes] : kept) {
+                readable(name, true);
+            }
+            const std::vector<uint8_t> stash = readFileBytes(path("global.sav"));
+            readable("global.sav", false);
+            for (int tried = 1; tried <= 3; ++tried) {
+                RunResult refused = withoutRootsRights([&] {
+                    return runProgram(programArgs(user),
+                                      "set developer 1\n" + resume + "set StartMessage\nquit\n", true);
+                });
+                EXPECT_EQ(refused.exitCode, 0) << refused.err;
+                EXPECT_EQ(refused.out.find(" joins as entity"), std::string::npos) << refused.out;
+                EXPECT_NE(
+                    refused.out.find("StartMessage is \"Cannot resume Aldric: the covenant stash file " +
+                                     folder + "/global.sav cannot be read (" + std::strerror(EACCES) +
+                                     ").\nIt is left as it is: let the game read it, then try again.\""),
+                    std::string::npos)
+                    << refused.out;
+                EXPECT_EQ(readFileBytes(path("global.sav")), stash) << tried;
+                EXPECT_FALSE(std::filesystem::exists(path("global.sav.damaged"))) << tried;
+            }
+            readable("global.sav", true);
+            RunResult again = playUntilJoined(user, resume);
+            ASSERT_EQ(again.exitCode, 0) << again.err;
+            const std::string log = readFile(user.file("log.txt"));
+            for (const char* word : {"cannot be read", "not saved", "set aside"}) {
+                EXPECT_EQ(log.find(word), std::string::npos) << log;
+            }
         }
-
-        RunResult second = playUntilJoined(user, "set resumeGameChar Aldric\nresumeGame\n");
-        ASSERT_EQ(second.exitCode, 0) << folder << "\n" << second.err;
-        const std::string log = readFile(user.file("log.txt"));
-        for (size_t i = 0; i < files.size(); ++i) {
-            const std::filesystem::path kept = user.path() / folder / (files[i] + ".damaged");
-            EXPECT_EQ(readFileBytes(kept), cut[i]) << kept << "\n" << log;
-            const std::vector<uint8_t> fresh = readFileBytes(user.path() / folder / files[i]);
-            EXPECT_GT(fresh.size(), cut[i].size()) << folder << "/" << files[i];
-            // The log names the folder as it is spelled on disk.
-            const std::string shown = folder + "/" + files[i];
-            EXPECT_NE(log.find(shown + ": set aside as " + shown + ".damaged"), std::string::npos) << log;
-        }
-        EXPECT_EQ(log.find("cannot be set aside"), std::string::npos) << log;
         EXPECT_EQ(std::filesystem::exists(user.path() / "Chars"), folder == "Chars");
         EXPECT_EQ(std::filesystem::exists(user.path() / "chars"), folder == "chars");
     }
@@ -379,4 +459,36 @@ TEST(CharacterFolderProgram, ASecondProgramOnAHeldFolderRefusesAndTouchesNothing
                           user.path().string() + "/gloamreach.lock: " + std::strerror(EACCES) + ")\""),
         std::string::npos)
         << readOnly.out;
+
+    // Settings that cannot be read: the program goes on and the start
+    // screens say so; nothing is written over them (a key bound, a new
+    // character's save, Quit), at each of two runs. Read again, Continue
+    // resumes the character they name, with their keys.
+    const std::string settings = readFile(user.file("user.cfg"));
+    ASSERT_NE(settings.find("resumeGameChar \"Aldric\""), std::string::npos) << settings;
+    std::filesystem::permissions(user.file("user.cfg"), std::filesystem::perms::none);
+    for (const char* name : {"Brannoc", "Cadoc"}) {
+        SCOPED_TRACE(name);
+        RunResult unread = withoutRootsRights([&] {
+            return playUntilJoined(user,
+                                   "set StartMessage\nbind questScreen k\nset PlayerName " +
+                                       std::string(name) + "\nset PlayerClass Mage\nstart both 0\n",
+                                   name);
+        });
+        EXPECT_EQ(unread.exitCode, 0) << unread.err;
+        EXPECT_NE(
+            unread.out.find("StartMessage is \"The settings file user.cfg cannot be read (" +
+                            std::string(std::strerror(EACCES)) +
+                            "): settings changed now are not kept; it is read again at the next start.\""),
+            std::string::npos)
+            << unread.out;
+        EXPECT_GT(readFileBytes(user.path() / "Chars" / (std::string(name) + ".chr")).size(), 4u);
+        EXPECT_EQ(readFile(user.file("user.cfg")), settings);
+    }
+    std::filesystem::permissions(user.file("user.cfg"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    RunResult resumed = playUntilJoined(user, "resumeGame\nset StartMessage\n");
+    EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+    EXPECT_NE(resumed.out.find("StartMessage is \"\""), std::string::npos) << resumed.out;
+    EXPECT_EQ(readFile(user.file("user.cfg")).find("questScreen"), std::string::npos);
 }

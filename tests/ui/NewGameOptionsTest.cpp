@@ -36,7 +36,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -223,10 +227,53 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
     Application::runConsoleLine("quit");
     app->shutdown();
     app.reset();
+    // Between the programs her explored map is cut and her history cannot
+    // be read: Continue goes on, and one notice (in the centre and in the
+    // message log) says so of each, naming what starts empty and where the
+    // cut map is kept. The history is not saved over.
+    const std::filesystem::path chars = user.path() / "Chars";
+    std::vector<uint8_t> cutMap = readFileBytes(chars / "Orla.map");
+    ASSERT_GT(cutMap.size(), 8u);
+    cutMap.resize(cutMap.size() / 2);
+    writeFileBytes(chars / "Orla.map", cutMap);
+    const std::vector<uint8_t> history = readFileBytes(chars / "Orla.his");
+    std::filesystem::permissions(chars / "Orla.his", std::filesystem::perms::none);
     ASSERT_NO_FATAL_FAILURE(SetUp());
+    std::vector<std::string> told;
+    Client::instance()->setTextEventSink([&told](const ClientTextEvent& event) {
+        if (event.text.find("Orla.") != std::string::npos) {
+            told.push_back(event.text);
+        }
+    });
     step();
-    click("Main::Continue");
+    {
+        const UsersRights asUser;
+        click("Main::Continue");
+    }
     ASSERT_TRUE(frameUntil([] { return joined(0) && GameClient::get().isLoaded(); }));
+    // The centre's lines are broken to fit; the words are the same.
+    const auto words = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
+            if (!blank || (!out.empty() && out.back() != ' ')) {
+                out += blank ? ' ' : c;
+            }
+        }
+        return out;
+    };
+    ASSERT_EQ(told.size(), 2u);
+    const std::string unread =
+        "The history file Chars/Orla.his cannot be read (" + std::string(std::strerror(EACCES)) +
+        "): the covenant's history starts empty and is not saved; it is read again at the "
+        "next Continue. The explored map Chars/Orla.map was damaged (";
+    for (const std::string& text : told) {
+        EXPECT_EQ(words(text).substr(0, unread.size()), unread) << text;
+        EXPECT_TRUE(
+            words(text).ends_with("; it is kept as Chars/Orla.map.damaged, and the map starts unexplored."))
+            << text;
+    }
+    Client::instance()->setTextEventSink(nullptr);
     for (const char* when : {"at the join", "a step later"}) {
         SCOPED_TRACE(when);
         const double passed = (GameClient::get().getGameTime() - clock).toSeconds();
@@ -238,6 +285,10 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
         step();
     }
     ASSERT_NO_FATAL_FAILURE(saveAndExit());
+    EXPECT_EQ(readFileBytes(chars / "Orla.his"), history);
+    EXPECT_EQ(readFileBytes(chars / "Orla.map.damaged"), cutMap);
+    std::filesystem::permissions(chars / "Orla.his",
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     ASSERT_NO_FATAL_FAILURE(newCharacter("Wren", "Random", "Easy"));
     EXPECT_EQ(var("NumAiCovenants"), "0");
@@ -275,6 +326,37 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
     EXPECT_FALSE(shown("NewWorld::DifficultyChampion"));
     click("NewWorld::Back");
     click("LoadCharacter::Back");
+
+    // Her file unreadable: listed by her name and why, never with a class
+    // or level; her page says she has no known level and why, and Start is
+    // refused with the same words, at each try, her file left as it is.
+    {
+        const std::filesystem::path file = user.path() / "Chars" / "Pim.chr";
+        const std::vector<uint8_t> bytes = readFileBytes(file);
+        std::filesystem::permissions(file, std::filesystem::perms::none);
+        const UsersRights asUser;
+        const std::string why = "Cannot start Pim: its character file Chars/Pim.chr cannot be read (" +
+                                std::string(std::strerror(EACCES)) +
+                                ").\nIt is left as it is: let the game read it, then try again.";
+        ASSERT_NO_FATAL_FAILURE(newWorldPageFor("Pim"));
+        const auto* list = dynamic_cast<UIList*>(ui->findWidget("LoadCharacter::Characters"));
+        const auto pim = std::find_if(list->getItems().begin(), list->getItems().end(),
+                                      [](const ListEntry& row) { return row.value == "Pim"; });
+        EXPECT_EQ(pim->name, "Pim\n  its file cannot be read (" + std::string(std::strerror(EACCES)) + ")");
+        EXPECT_EQ(var("ParsedCharacterLevel"), "not known");
+        EXPECT_EQ(var("StartMessage"), why);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            click("NewWorld::Start");
+            step();
+            EXPECT_FALSE(Client::instance()->isJoined()) << attempt;
+            EXPECT_EQ(var("StartMessage"), why) << attempt;
+        }
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write);
+        EXPECT_EQ(readFileBytes(file), bytes);
+        click("NewWorld::Back");
+        click("LoadCharacter::Back");
+    }
 
     PlayerCovenantClient before;
     ASSERT_TRUE(before.loadGlobal());

@@ -733,7 +733,21 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
             ".wld is damaged (player raid declared at byte 1234567).\nIt is left as it is; log.txt says "
             "more.",
         "Cannot start: PlayerName \"" + longName +
-            "\"\nmust have 1 to 20 letters, digits, blanks, '-' or '''."};
+            "\"\nmust have 1 to 20 letters, digits, blanks, '-' or '''.",
+        "Cannot resume " + longName +
+            ": the covenant stash file chars/global.sav cannot be read (Permission denied).\nIt is left as "
+            "it "
+            "is: let the game read it, then try again.",
+        // What stands for the whole run, both at once.
+        "The settings file user.cfg.tmp cannot be read (Permission denied): settings changed now are not "
+        "kept; it is read again at the next start.\nThe statistics file chars/global.sts cannot be read "
+        "(Permission denied): the statistics start empty and are not saved; it is read again at the next "
+        "start.",
+        "The settings file user.cfg cannot be read (Input/output error): settings changed now are not kept; "
+        "it is read again at the next start.\nThe statistics file chars/global.sts was damaged (record 999 "
+        "at "
+        "byte 571428): it is kept as chars/global.sts.damaged.99, and the statistics start with the 999 "
+        "records read whole."};
     const auto letters = [](std::string text) {
         std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
         return text;

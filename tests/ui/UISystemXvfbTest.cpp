@@ -159,9 +159,21 @@ TEST(UISystemXvfbTest, TheMainMenuTheOptionsAndBack)
             std::string told;
             bool stays;
         };
+        using std::filesystem::perms;
+        const std::vector<uint8_t> stash = readFileBytes(chars / "global.sav");
         const Row rows[] = {
+            // Every character's covenant stash: an empty one saved in its
+            // place would lose what it holds.
+            {"the covenant stash file may not be read",
+             [&] { std::filesystem::permissions(chars / "global.sav", perms::none); },
+             "Cannot resume Cara: the covenant stash file Chars/global.sav cannot be read (Permission "
+             "denied).\nIt is left as it is: let the game read it, then try again.",
+             true},
             {"her character file may not be read",
-             [&] { std::filesystem::permissions(chars / "Cara.chr", std::filesystem::perms::none); },
+             [&] {
+                 std::filesystem::permissions(chars / "global.sav", perms::owner_read | perms::owner_write);
+                 std::filesystem::permissions(chars / "Cara.chr", perms::none);
+             },
              "Cannot resume Cara: its character file Chars/Cara.chr cannot be read (Permission denied).\nIt "
              "is "
              "left as it is: let the game read it, then try again.",
@@ -183,12 +195,17 @@ TEST(UISystemXvfbTest, TheMainMenuTheOptionsAndBack)
             SCOPED_TRACE(row.what);
             ASSERT_TRUE(ui.findWidget("Main::Continue")->isVisible());
             row.make();
-            {
-                const UsersRights asUser;
-                window.click(320, 250);
+            // Each try says the same while it stands.
+            for (int attempt = 0; attempt < (row.stays ? 3 : 1); ++attempt) {
+                {
+                    const UsersRights asUser;
+                    window.click(320, 250);
+                }
+                EXPECT_TRUE(getUserVarString("StartMessage").starts_with(row.told))
+                    << getUserVarString("StartMessage");
             }
-            EXPECT_TRUE(getUserVarString("StartMessage").starts_with(row.told))
-                << getUserVarString("StartMessage");
+            EXPECT_EQ(readFileBytes(chars / "global.sav"), stash) << "the stash was not left as it was";
+            EXPECT_FALSE(std::filesystem::exists(chars / "global.sav.damaged"));
             const Picture told = window.shot(true);
             EXPECT_GT(reds(told, true), reds(before, true) + 100) << "the reason is not on the screen";
             // Each of its lines centred in the box, not all begun at one x:

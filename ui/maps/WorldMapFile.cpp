@@ -3,6 +3,8 @@
 #include "client/player/CharacterFiles.h"
 #include "engine/core/ByteBuffer.h"
 #include "engine/core/DebugSystem.h"
+#include "engine/core/StringUtil.h"
+#include "engine/files/CharacterFileName.h"
 #include "ui/maps/MapWorld.h"
 
 // The explored map of a character, "chars/<name>.map": version, world
@@ -144,12 +146,35 @@ bool WorldMap::saveExplored(const std::string& fileName)
 
 void WorldMap::loadExplored(const std::string& fileName)
 {
+    std::string problem;
     CharacterFiles::ReadResult result = CharacterFiles::readChecked(
-        fileName, [this](ByteBuffer& in, std::string& field) { return readExplored(in, field); });
-    if (result == CharacterFiles::ReadResult::Refused || result == CharacterFiles::ReadResult::Unreadable) {
-        // Set aside, so the next save cannot hide it; the game goes on with
-        // an empty map.
-        CharacterFiles::setAside(fileName);
-        resetForWorld(m_worldId, m_worldSeed);
+        fileName, [this](ByteBuffer& in, std::string& field) { return readExplored(in, field); }, &problem);
+    if (result != CharacterFiles::ReadResult::Refused && result != CharacterFiles::ReadResult::Unreadable) {
+        return;
+    }
+    // The game goes on with an empty map.
+    resetForWorld(m_worldId, m_worldSeed);
+    const std::string shown = CharacterFileName::onDisk(fileName);
+    if (result == CharacterFiles::ReadResult::Unreadable) {
+        // Left as it is: no save of this program writes it.
+        CharacterFiles::tellPlayer(formatString("The explored map %s cannot be read (%s): the map starts "
+                                                "unexplored and is not saved; it is read again at the next "
+                                                "Continue.",
+                                                shown.c_str(),
+                                                CharacterFiles::unreadableReason(problem).c_str()));
+        return;
+    }
+    // Set aside, so the next save cannot hide it.
+    std::string keptAs;
+    if (CharacterFiles::setAside(fileName, &keptAs)) {
+        CharacterFiles::tellPlayer(formatString("The explored map %s was damaged (%s); it is kept as %s, and "
+                                                "the map starts unexplored.",
+                                                shown.c_str(), problem.c_str(), keptAs.c_str()));
+    } else {
+        CharacterFiles::tellPlayer(
+            formatString("The explored map %s is damaged (%s) and cannot be set aside: "
+                         "the map starts unexplored, and no save is made while it "
+                         "stays (log.txt says more).",
+                         shown.c_str(), problem.c_str()));
     }
 }

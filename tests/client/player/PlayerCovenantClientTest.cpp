@@ -9,12 +9,16 @@
 #include "client/mirrors/InventoryClient.h"
 #include "client/mirrors/ItemClient.h"
 #include "client/mirrors/RecruitClient.h"
+#include "client/player/CharacterFiles.h"
 #include "engine/core/ByteBuffer.h"
 #include "game/definitions/InventoryGroup.h"
 #include "support/RecordingClientUi.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -425,6 +429,7 @@ TEST_F(PlayerCovenantClientTest, DamagedHistoryAndGlobalSaveAreSetAsideWhichever
         PlayerCovenantClient saved;
         saved.saveHistory("Bob");
         saved.saveGlobal();
+        CharacterFiles::takeTold();
         const std::vector<uint8_t> cutHistory(50, 1), cutGlobal = {39, 0};
         writeFileBytes(user(folder + "/Bob.his"), cutHistory);
         writeFileBytes(user(folder + "/global.sav"), cutGlobal);
@@ -444,29 +449,62 @@ TEST_F(PlayerCovenantClientTest, DamagedHistoryAndGlobalSaveAreSetAsideWhichever
         EXPECT_TRUE(again.loadGlobal()) << folder;
         EXPECT_EQ(readFileBytes(user(folder + "/Bob.his.damaged")), cutHistory) << folder;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(world.temp.path()), {}), 1) << folder;
+
+        // Damaged again: set aside beside the first copy, never over it.
+        const std::vector<uint8_t> cutAgain(60, 2), cutGlobalAgain = {39, 0, 0, 0, 1};
+        writeFileBytes(user(folder + "/Bob.his"), cutAgain);
+        writeFileBytes(user(folder + "/global.sav"), cutGlobalAgain);
+        PlayerCovenantClient third;
+        EXPECT_FALSE(third.loadHistory("Bob")) << folder;
+        EXPECT_FALSE(third.loadGlobal()) << folder;
+        EXPECT_EQ(readFileBytes(user(folder + "/Bob.his.damaged")), cutHistory) << folder;
+        EXPECT_EQ(readFileBytes(user(folder + "/Bob.his.damaged.2")), cutAgain) << folder;
+        EXPECT_EQ(readFileBytes(user(folder + "/global.sav.damaged")), cutGlobal) << folder;
+        EXPECT_EQ(readFileBytes(user(folder + "/global.sav.damaged.2")), cutGlobalAgain) << folder;
+        EXPECT_TRUE(
+            world.log.contains(folder + "/Bob.his: set aside as " + folder + "/Bob.his.damaged.2\n", 2))
+            << folder;
+        const std::vector<std::string> told = CharacterFiles::takeTold();
+        ASSERT_EQ(told.size(), 4u) << folder;
+        EXPECT_TRUE(told[3].starts_with("The covenant stash file " + folder + "/global.sav was damaged (") &&
+                    told[3].ends_with("; it is kept as " + folder +
+                                      "/global.sav.damaged.2, and the covenant stash starts empty."))
+            << told[3];
     }
 }
 
-// A damaged file that cannot be set aside stays, and no save overwrites it
-// until it can be.
+// A damaged file that cannot be set aside (its folder takes no new name)
+// stays, and no save overwrites it until it can be; an earlier copy in the
+// way is no reason: the next free name takes it.
 TEST_F(PlayerCovenantClientTest, ADamagedHistoryThatCannotBeSetAsideIsNotSavedOver)
 {
     std::filesystem::create_directories(user("Chars/Bob.his.damaged/in-the-way"));
     const std::vector<uint8_t> cut(50, 1);
     writeFileBytes(user("Chars/Bob.his"), cut);
+    const auto folder = [this](std::filesystem::perms perms) {
+        std::filesystem::permissions(user("Chars"), perms);
+    };
+    using std::filesystem::perms;
+    folder(perms::owner_read | perms::owner_exec);
     PlayerCovenantClient loaded;
-    EXPECT_FALSE(loaded.loadHistory("Bob"));
+    {
+        const UsersRights asUser;
+        EXPECT_FALSE(loaded.loadHistory("Bob"));
+    }
     // The log names the folder as it is on disk.
-    EXPECT_TRUE(world.log.contains("Chars/Bob.his: cannot be set aside as Chars/Bob.his.damaged: ", 3));
+    EXPECT_TRUE(world.log.contains("Chars/Bob.his: cannot be set aside as Chars/Bob.his.damaged: " +
+                                       std::string(std::strerror(EACCES)),
+                                   3));
+    folder(perms::owner_all);
     loaded.saveHistory("Bob");
     EXPECT_TRUE(world.log.contains("Chars/Bob.his: not saved", 3));
     EXPECT_EQ(readFileBytes(user("Chars/Bob.his")), cut);
 
     // Once the way is clear the next load sets it aside and saves go on.
-    std::filesystem::remove_all(user("Chars/Bob.his.damaged"));
     EXPECT_FALSE(PlayerCovenantClient().loadHistory("Bob"));
     loaded.saveHistory("Bob");
-    EXPECT_EQ(readFileBytes(user("Chars/Bob.his.damaged")), cut);
+    EXPECT_EQ(readFileBytes(user("Chars/Bob.his.damaged.2")), cut);
+    EXPECT_TRUE(std::filesystem::is_directory(user("Chars/Bob.his.damaged/in-the-way")));
     EXPECT_EQ(readFileBytes(user("Chars/Bob.his")).size(), 100u);
 }
 

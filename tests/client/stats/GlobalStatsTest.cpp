@@ -101,15 +101,32 @@ TEST_F(GlobalStatsTest, ADamagedFileKeepsItsCompleteRecordsAndIsCopiedAside)
 {
     const ByteBuffer whole = file(39, 112, 25, {record("Aldric", "Red Hand"), record("Bera", "Ashen Vow")});
     const size_t first = 8 + 7 + 9 + 548;
+    // Each damaged load keeps its copy beside the earlier ones, never over one.
+    const auto copy = [this](int n) {
+        return world.temp.path() / "chars" /
+               (n == 1 ? std::string("global.sts.damaged") : "global.sts.damaged." + std::to_string(n));
+    };
+    int copies = 0;
     for (size_t cut = 0; cut < whole.size(); cut += 37) {
         world.log.clear();
         store(ByteBuffer(whole.data(), cut));
         GlobalStats::load();
         const size_t expected = cut < 8 ? 0 : cut < 8 + first ? 0 : 1;
         EXPECT_EQ(GlobalStats::records().size(), expected) << cut;
-        EXPECT_EQ(world.log.lines().size(), 1u) << cut;
+        EXPECT_EQ(world.log.lines().size(), 2u) << cut;
         EXPECT_TRUE(world.log.contains("chars/global.sts: ", 2)) << cut;
-        EXPECT_EQ(readFileBytes(world.temp.path() / "chars" / "global.sts.damaged").size(), cut) << cut;
+        ++copies;
+        EXPECT_TRUE(world.log.contains("set aside as chars/" + copy(copies).filename().string() + "\n", 2))
+            << cut;
+        EXPECT_EQ(readFileBytes(copy(copies)).size(), cut) << cut;
+        EXPECT_TRUE(std::filesystem::exists(copy(1)) && readFileBytes(copy(1)).empty())
+            << "the first copy was replaced";
+        EXPECT_NE(GlobalStats::getLoadProblem().find(copy(copies).filename().string() +
+                                                     ", and the statistics start "
+                                                     "with the " +
+                                                     std::to_string(expected) + " record"),
+                  std::string::npos)
+            << GlobalStats::getLoadProblem();
     }
     // A later version reads nothing, the same way.
     ByteBuffer later = file(40, 112, 25, {record("Aldric", "Red Hand")});
@@ -118,21 +135,37 @@ TEST_F(GlobalStatsTest, ADamagedFileKeepsItsCompleteRecordsAndIsCopiedAside)
     GlobalStats::load();
     EXPECT_TRUE(GlobalStats::records().empty());
     EXPECT_TRUE(world.log.contains("chars/global.sts: version at byte 0", 2));
-    // One that cannot be read is set aside whole, not saved over as empty.
+    EXPECT_EQ(readFileBytes(copy(++copies)), later.bytes());
+    // One that cannot be read is left as it is, not saved over as empty nor
+    // set aside, however many loads fail; read again, it is saved anew.
     store(whole);
-    world.log.clear();
+    const std::vector<uint8_t> wholeBytes(whole.data(), whole.data() + whole.size());
     rlimit files{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
     const rlimit none{0, files.rlim_max};
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    for (int load = 0; load < 3; ++load) {
+        world.log.clear();
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+        GlobalStats::load();
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
+        EXPECT_TRUE(GlobalStats::records().empty());
+        EXPECT_TRUE(
+            world.log.contains("chars/global.sts: cannot be read: " + std::string(std::strerror(EMFILE)), 3));
+        EXPECT_EQ(GlobalStats::getLoadProblem(), "The statistics file chars/global.sts cannot be read (" +
+                                                     std::string(std::strerror(EMFILE)) +
+                                                     "): the statistics start empty and are not saved; it is "
+                                                     "read again at the next start.");
+        GlobalStats::records().push_back(record("Cato", "Red Hand"));
+        ASSERT_TRUE(GlobalStats::save());
+        EXPECT_EQ(readFileBytes(world.temp.path() / "chars" / "global.sts"), wholeBytes) << load;
+        EXPECT_FALSE(std::filesystem::exists(copy(copies + 1))) << load;
+    }
     GlobalStats::load();
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &files), 0);
-    EXPECT_TRUE(GlobalStats::records().empty());
-    EXPECT_TRUE(
-        world.log.contains("chars/global.sts: cannot be read: " + std::string(std::strerror(EMFILE)), 3));
+    EXPECT_EQ(GlobalStats::records().size(), 2u);
+    EXPECT_TRUE(GlobalStats::getLoadProblem().empty());
+    GlobalStats::records().push_back(record("Cato", "Red Hand"));
     ASSERT_TRUE(GlobalStats::save());
-    EXPECT_EQ(readFileBytes(world.temp.path() / "chars" / "global.sts.damaged"),
-              std::vector<uint8_t>(whole.data(), whole.data() + whole.size()));
+    EXPECT_GT(readFileBytes(world.temp.path() / "chars" / "global.sts").size(), whole.size());
     // A count beyond what the bytes can hold allocates nothing.
     ByteBuffer huge;
     huge.writeInt(int32_t(39));

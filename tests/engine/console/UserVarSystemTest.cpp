@@ -5,7 +5,9 @@
 #include "engine/console/VirtualKeys.h"
 #include "support/TestSupport.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -297,6 +299,34 @@ TEST_F(ConfigFixture, UserCfgIsReplacedAtomically)
     EXPECT_TRUE(vars->writeUserConfig());
     EXPECT_FALSE(std::filesystem::exists(userCfg() + ".tmp"));
     EXPECT_NE(readFile(userCfg()).find("PlayerName \"Changed\"\n"), std::string::npos);
+
+    // One that cannot be read is never written over in that run, whatever
+    // is changed; the next run reads it whole. The same holds for the copy
+    // of it an unfinished save holds, read after it.
+    const std::string written = readFile(userCfg());
+    using std::filesystem::perms;
+    for (const std::string& unread : {userCfg(), userCfg() + ".tmp"}) {
+        SCOPED_TRACE(unread);
+        std::filesystem::copy_file(userCfg(), userCfg() + ".tmp",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::permissions(unread, perms::none);
+        {
+            const UsersRights asUser;
+            restart(testDataPath("console/default.cfg"));
+            vars->readSavedCopy(userCfg() + ".tmp");
+        }
+        EXPECT_EQ(vars->getUnreadFile(), std::filesystem::path(unread).filename().string());
+        EXPECT_EQ(vars->getUnreadReason(), std::strerror(EACCES));
+        setUserVar("PlayerName", "Lost");
+        EXPECT_FALSE(vars->writeUserConfig());
+        EXPECT_FALSE(vars->writeUserConfigWith("PlayerName", "Lost"));
+        EXPECT_TRUE(log.contains(userCfg() + ": not written, so as not to write over", 2));
+        std::filesystem::permissions(unread, perms::owner_read | perms::owner_write);
+        EXPECT_EQ(readFile(unread), written);
+        restart(testDataPath("console/default.cfg"));
+        EXPECT_TRUE(vars->getUnreadFile().empty());
+        EXPECT_EQ(getUserVarString("PlayerName"), "Changed");
+    }
 }
 
 TEST_F(ConfigFixture, SavedVariablesAreWrittenSortedAndOthersLeftOut)
