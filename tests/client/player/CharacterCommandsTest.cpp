@@ -67,12 +67,20 @@ TEST_F(CharacterCommandsTest, CharacterListSurvivesDamagedFiles)
     EXPECT_EQ(list[0].value, "Aldric");
     EXPECT_EQ(list[0].name.rfind("Aldric (Red Hand)\n  level 7 ", 0), 0u) << list[0].name;
     EXPECT_EQ(list[1].value, "Bera");
-    EXPECT_EQ(list[1].name, "Bera ()\n  level 0 Warrior") << list[1].name; // a fresh mirror
+    // By name and why: never the class or level of a fresh mirror.
+    EXPECT_TRUE(list[1].name.starts_with("Bera\n  its file is damaged (") && list[1].name.ends_with(")"))
+        << list[1].name;
     EXPECT_TRUE(world.log.contains("chars/Bera.chr: ", 2));
 
     world.vars.setVar("PlayerName", "Aldric");
     CharacterCommands::parseCharacter({});
     EXPECT_EQ(var("ParsedCharacterLevel"), "7");
+    world.vars.setVar("PlayerName", "Bera");
+    CharacterCommands::parseCharacter({});
+    EXPECT_EQ(var("ParsedCharacterLevel"), "not known");
+    EXPECT_TRUE(
+        var("StartMessage").starts_with("Cannot start Bera: its character file chars/Bera.chr is damaged ("))
+        << var("StartMessage");
 }
 
 TEST_F(CharacterCommandsTest, CovenantChoicesFollowTheRules)
