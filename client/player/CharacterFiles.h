@@ -55,8 +55,9 @@ enum class ReadResult { Read, Missing, Refused, Unreadable };
 // Reads the file and hands its bytes to the reader, which names the field it
 // stopped at when it refuses them; a refusal is logged with that field and
 // offset. A file that is there but cannot be read is Unreadable, logged with
-// the system's reason, and left unread. `why` (when given) gets the line's words after the
-// file's name: "<field> at byte <offset>", or "cannot be read: <reason>".
+// the system's reason, and left unread. `why` (when given) gets the line's
+// words after the file's name: "<field> at byte <offset>", or "cannot be
+// read: <reason>".
 ReadResult readChecked(const std::string& file,
                        const std::function<bool(ByteBuffer& in, std::string& field)>& reader,
                        std::string* why = nullptr);

@@ -62,6 +62,8 @@ bool PlayerCovenantClient::loadGlobal()
     auto result = CharacterFiles::readChecked(
         kGlobalFile, [&](ByteBuffer& in, std::string& field) { return parseGlobal(in, field); }, &problem);
     if (result == CharacterFiles::ReadResult::Unreadable) {
+        // Not silent, and not taken as empty: the first save would put an
+        // empty stash over every character's.
         globalUnreadable = CharacterFiles::unreadableReason(problem);
     } else if (result == CharacterFiles::ReadResult::Refused) {
         const std::string shown = CharacterFileName::onDisk(kGlobalFile);
@@ -299,7 +301,8 @@ bool PlayerCovenantClient::loadHistory(const std::string& characterName)
         file, [&](ByteBuffer& in, std::string& field) { return readHistory(in, field); }, &problem);
     const std::string shown = CharacterFileName::onDisk(file);
     if (result == CharacterFiles::ReadResult::Unreadable) {
-        // The game goes on without it; it is left as it is (no save writes it).
+        // Not silent: the game goes on without it, and it is left as it is
+        // (no save writes it) rather than replaced by an empty history.
         CharacterFiles::tellPlayer(
             formatString("The history file %s cannot be read (%s): the covenant's history starts empty and "
                          "is not saved; it is read again at the next Continue.",

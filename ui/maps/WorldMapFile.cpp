@@ -156,7 +156,8 @@ void WorldMap::loadExplored(const std::string& fileName)
     resetForWorld(m_worldId, m_worldSeed);
     const std::string shown = CharacterFileName::onDisk(fileName);
     if (result == CharacterFiles::ReadResult::Unreadable) {
-        // Left as it is: no save of this program writes it.
+        // Told, not silent, and left as it is: no save of this program
+        // writes an empty map over it.
         CharacterFiles::tellPlayer(formatString("The explored map %s cannot be read (%s): the map starts "
                                                 "unexplored and is not saved; it is read again at the next "
                                                 "Continue.",
