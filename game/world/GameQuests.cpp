@@ -7,6 +7,7 @@
 #include "engine/core/ByteBuffer.h"
 #include "engine/core/DebugSystem.h"
 #include "engine/core/Random.h"
+#include "engine/core/StringUtil.h"
 #include "game/covenants/Covenant.h"
 #include "game/definitions/GameData.h"
 #include "game/definitions/MonsterType.h"
@@ -28,6 +29,24 @@ namespace {
 constexpr int kMaxGenerationDepth = 8;
 
 constexpr int kLevelStat = toIndex(CharacterStat::Level);
+
+// A character that a quest of its own brings (a story's or a boss quest's
+// "DefaultMonster": Skarn, Prince Aurel) stands where that quest puts it;
+// another quest drawing it would make a second of one person.
+bool isBroughtByItsOwnQuest(const GameData& data, const MonsterType& type)
+{
+    if (!type.unique && !type.legend) {
+        return false; // a kind of monster, not one person
+    }
+    for (int kind = 0; kind < kQuestTypeCount; ++kind) {
+        const QuestDefinition* definition = data.getQuestDefinition(kind);
+        if (definition && !definition->defaultMonster.empty() &&
+            equalsNoCase(definition->defaultMonster, type.getEntryName())) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // Counts a walk of the table; the outermost one destroys what was deleted.
 class DepthGuard {
@@ -388,7 +407,7 @@ std::vector<MonsterType*> Game::collectUnusedMonsterTypes(int kind, int minLevel
     std::vector<MonsterType*> all;
     data->collectMonsterTypes(mask, minLevel, maxLevel, all);
     for (MonsterType* type : all) {
-        if (!isMonsterTypeUsedByQuest(type)) {
+        if (!isMonsterTypeUsedByQuest(type) && !isBroughtByItsOwnQuest(*data, *type)) {
             out.push_back(type);
         }
     }

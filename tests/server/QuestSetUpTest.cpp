@@ -91,8 +91,10 @@ TEST_F(QuestTypes, EveryTypeSetsUpAtLevelTenOrFailsForItsReasonLeavingNothing)
                || type == toIndex(QuestType::Kidnapping); // a player is in town
     };
     // Set-ups that stand on a draw (two sides willing to fight, a type whose
-    // class may rise, a plague or drop quest's type the level spawns): either way.
+    // class may rise, a plague, drop or recruit quest's type the level
+    // spawns): either way.
     const std::set<int> byDraw = {toIndex(QuestType::War),
+                                  toIndex(QuestType::Recruit),
                                   toIndex(QuestType::MonsterQuestItem),
                                   toIndex(QuestType::ArmorsmithMonsterQuestItem),
                                   toIndex(QuestType::WeaponsmithMonsterQuestItem),
@@ -236,6 +238,14 @@ TEST_F(QuestTypes, AMonsterGroupOfTwoNeedsFourFreeUniqueTypes)
     const int hi = 10 + group.maxLevelChange;
     std::vector<MonsterType*> free = game().collectUnusedMonsterTypes(5, lo, hi);
     ASSERT_GE(free.size(), 4u);
+    // The story's and the boss quests' characters are theirs alone: a group
+    // that drew Skarn made a second Skarn beside the story's one.
+    for (int level : {1, 10, server.world->getMaxMonsterLevel()}) {
+        for (const MonsterType* type : game().collectUnusedMonsterTypes(5, level - 2, level + 2)) {
+            EXPECT_NE(type->getEntryName(), "StoryTurenScout") << level;
+            EXPECT_NE(type->getEntryName(), "BossPrinceType") << level;
+        }
+    }
     // Quests of the table take all but four, then all but three.
     for (size_t keep : {4u, 3u}) {
         emptyTable();

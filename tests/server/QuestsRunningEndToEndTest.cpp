@@ -204,9 +204,12 @@ TEST(QuestsRunningEndToEnd, AKillQuestIsTakenDoneSolvedAndKeptThroughASave)
         ASSERT_NE(warmaster, nullptr);
         run.standBeside(warmaster);
         const int money = run.player()->getStat(kMoneyStat);
+        // The award is a hundredth of xpReward in single precision, so 101
+        // pays 100 (1.01f is a little below 1.01).
         const int xp = static_cast<int>(
-            std::floor(experienceMultiplierBetweenLevels(hunt->level, run.player()->getStat(kLevelStat)) *
-                       static_cast<float>(hunt->xpReward)));
+            std::floor(static_cast<double>(experienceMultiplierBetweenLevels(
+                           hunt->level, run.player()->getStat(kLevelStat))) *
+                       100.0 * static_cast<double>(static_cast<float>(hunt->xpReward) / 100.0f)));
         const int reward = hunt->moneyReward;
         const auto target = static_cast<uint32_t>(warmaster->getEntityNumber());
         run.frame({"solveQuest"}, target);
