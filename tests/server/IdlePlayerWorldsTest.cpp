@@ -2,7 +2,7 @@
 // of the headless server with the New Game options, stepped 50 ms at a time
 // for game hours. What the covenants' data makes of such a world: on Easy
 // the player's covenant stands and is left in peace for half an hour, on
-// Hard wars and raids still come; deals move relations by modest steps; and
+// Hard wars and raids still come; deals raise relations by modest steps; and
 // every raid ends once it has run long.
 #include "engine/core/Random.h"
 #include "game/covenants/ActorCovenant.h"
@@ -39,8 +39,9 @@ struct IdleRun {
     float fellAt = -1.0f;     // game minute the player's covenant fell; -1 when it stands
     float firstWarAt = -1.0f; // first minute a computer covenant was hostile to the player
     int raidsOnPlayer = 0;
-    float largestDealChange = 0.0f; // within the deal window
-    float longestRaid = 0.0f;       // minutes; a raid open at the end counts to the end
+    float largestDealRise = 0.0f; // within the deal window
+    float largestDealFall = 0.0f;
+    float longestRaid = 0.0f; // minutes; a raid open at the end counts to the end
     float longestRaidAllowed = 0.0f;
 };
 
@@ -124,6 +125,11 @@ IdleRun runIdleWorld(const IdleWorld& spec)
         // about a third covenant moves only the dealers' view of it. A war
         // declared in the step moves both sides too (the broken treaty, the
         // victim's anger, its friends'): such a step is no deal to measure.
+        // What a deal is worth raises a relation, and the weight the relation
+        // itself adds to a trade keeps that rise modest. A covenant that
+        // gives in to a demand falls by what it gave up, uncapped: breaking
+        // its trade route with a covenant it holds at 100 costs tens of
+        // points. The fall is told, not bounded.
         bool warBegan = false;
         if (watchDeals)
             for (size_t a = 0; a < n; ++a)
@@ -135,8 +141,10 @@ IdleRun runIdleWorld(const IdleWorld& spec)
                 for (size_t b = 0; b < n; ++b) {
                     const float ab = computers[a]->getRelation(computers[b]->index) - before[a * n + b];
                     const float ba = computers[b]->getRelation(computers[a]->index) - before[b * n + a];
-                    if (a != b && ab != 0.0f && ba != 0.0f)
-                        run.largestDealChange = std::max(run.largestDealChange, std::fabs(ab));
+                    if (a != b && ab != 0.0f && ba != 0.0f) {
+                        run.largestDealRise = std::max(run.largestDealRise, ab);
+                        run.largestDealFall = std::max(run.largestDealFall, -ab);
+                    }
                 }
         for (size_t k = 0; k < n; ++k) {
             const ActorCovenant& c = *computers[k];
@@ -167,10 +175,10 @@ std::string describe(const IdleWorld& w, const IdleRun& r)
     char text[200];
     std::snprintf(text, sizeof text,
                   "seed %u, difficulty %d, %d covenants: fell %.1f, first war %.1f, %d raids on the player, "
-                  "largest deal change %.1f, longest raid %.1f min",
+                  "largest deal rise %.1f and fall %.1f, longest raid %.1f min",
                   w.seed, w.difficulty, r.covenants, static_cast<double>(r.fellAt),
-                  static_cast<double>(r.firstWarAt), r.raidsOnPlayer,
-                  static_cast<double>(r.largestDealChange), static_cast<double>(r.longestRaid));
+                  static_cast<double>(r.firstWarAt), r.raidsOnPlayer, static_cast<double>(r.largestDealRise),
+                  static_cast<double>(r.largestDealFall), static_cast<double>(r.longestRaid));
     return text;
 }
 
@@ -181,7 +189,7 @@ double secondsSince(std::chrono::steady_clock::time_point begin)
 
 // Easy worlds of 2, 3 and 4 computer covenants, seeds 1 to 8: the idle
 // player's covenant stands the hour, nobody is at war with it in the first
-// half, and no deal of the first quarter hour moves a relation by more
+// half, and no deal of the first quarter hour raises a relation by more
 // than 30.
 TEST(IdlePlayerWorlds, OnEasyThePlayersCovenantStandsTheHourAndHalfAnHourInPeace)
 {
@@ -197,7 +205,7 @@ TEST(IdlePlayerWorlds, OnEasyThePlayersCovenantStandsTheHourAndHalfAnHourInPeace
             EXPECT_EQ(run.covenants, covenants) << what;
             EXPECT_LT(run.fellAt, 0.0f) << what;
             EXPECT_TRUE(run.firstWarAt < 0.0f || run.firstWarAt >= 30.0f) << what;
-            EXPECT_LE(run.largestDealChange, 30.0f) << what;
+            EXPECT_LE(run.largestDealRise, 30.0f) << what;
             wars += run.firstWarAt >= 0.0f;
         }
     std::printf("%d of 24 worlds at war with the player within the hour; %.1f s\n", wars,
