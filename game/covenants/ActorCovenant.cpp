@@ -46,8 +46,14 @@ ActorCovenant::ActorCovenant()
 
 void ActorCovenant::clearQuestRecord()
 {
-    if (quest)
-        quest->reset();
+    if (!quest)
+        return;
+    quest->reset();
+    // Cleared, the copy is no quest: the empty record it is saved as and a
+    // load makes of it, without the type and times of the one it copied.
+    quest->type = 0;
+    quest->startTime = GameTime();
+    quest->deadline = GameTime();
 }
 
 void ActorCovenant::copyQuestRecord(const Quest& source)
