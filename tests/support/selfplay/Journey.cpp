@@ -73,6 +73,14 @@ int Journey::journeyGoal() const
     if (idle && !errandsDue) {
         goal = trainingLevel();
     }
+    // A covenant without a recruit goes where a would-be recruit stands:
+    // they wander the world, and one whose way never crossed the player's
+    // was never asked.
+    const int recruitAt = m_bot.recruits.recruitLevel();
+    if (recruitAt >= 0) {
+        goal = recruitAt;
+        m_pursued = -1;
+    }
     // Under threat of a raid, or while a covenant that raided it lately
     // may be back, it goes only where it is quickly home from; a threat
     // that brings no raid holds it only every other ten minutes, or a
@@ -87,7 +95,7 @@ int Journey::journeyGoal() const
             return player()->getCovenant()->housePosition.zone;
         }
     }
-    if (errandsDue) {
+    if (errandsDue && recruitAt < 0) {
         return 0;
     }
     return goal;

@@ -7,6 +7,7 @@
 #include "game/definitions/ItemBase.h"
 #include "game/entities/Actor.h"
 #include "game/entities/Vendor.h"
+#include "game/world/World.h"
 #include "support/selfplay/Bot.h"
 #include "ui/widgets/UIItemSlot.h"
 #include "ui/widgets/UIWidget.h"
@@ -86,6 +87,33 @@ bool Recruits::recruitSomeone()
         mirror()->selectEntity(mirrorOf(m_recruit));
     }
     return true;
+}
+
+int Recruits::recruitLevel() const
+{
+    const Covenant* own = player()->getCovenant();
+    if (!own || !own->hasRoomForRecruit() || own->getRecruitCount() > 0) {
+        return -1;
+    }
+    const int here = player()->getPosition().zone;
+    const int reach = ownLevel() + m_bot.journey.reach();
+    int best = -1;
+    for (int i = 0; i < Game::kMaxEntities; ++i) {
+        auto* actor = dynamic_cast<Actor*>(Game::get().getEntity(i));
+        if (!actor || !actor->isAlive() || actor->getNpcType() != toIndex(NpcType::Recruit) ||
+            m_recruitTried.contains(i) || !PlayerCovenant::isRecruitCandidate(*player(), actor)) {
+            continue;
+        }
+        const int level = actor->getPosition().zone;
+        if (level == here) {
+            return here;
+        }
+        if (best < 0 && !m_bot.journey.shuns(level) &&
+            (level == 0 || World::get().getLevelMonsterLevel(level) <= reach)) {
+            best = level;
+        }
+    }
+    return best;
 }
 
 bool Recruits::recruitBeset()

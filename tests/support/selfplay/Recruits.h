@@ -22,6 +22,11 @@ public:
     // a click on it opens its window, whose button recruits.
     bool recruitSomeone();
 
+    // The level where a would-be recruit not yet asked stands, the
+    // player's own first, one whose monsters the player's journeys reach;
+    // -1 for none, or once its covenant has a recruit.
+    int recruitLevel() const;
+
     // A would-be recruit hurt within the reach of the player's fight is
     // asked first: left to the fight, it falls to the monsters before the
     // fight is done, and a recruit taken in rises again at the stone.
