@@ -175,6 +175,12 @@ bool Recruits::hireGuard(Figures& figures)
         }
         if (carriedContract().first >= 0) {
             m_guardStage = 2;
+        } else if (m_ctx.freeBagPlaces() == 0) {
+            // Full bags take no contract: the errands' sales at a vendor
+            // make room first.
+            m_bot.trade.planErrandsNow();
+            m_nextGuardLook = frame() + kFramesPerMinute / 4;
+            return false;
         } else {
             m_guardVendor = nearest(
                 [&](Entity* e) {
