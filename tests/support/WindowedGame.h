@@ -156,7 +156,7 @@ struct WindowedGame {
         app->frame();
     }
 
-    void button(int x, int y, bool down, uint8_t which = SDL_BUTTON_LEFT)
+    SDL_Event buttonEvent(int x, int y, bool down, uint8_t which) const
     {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -164,7 +164,12 @@ struct WindowedGame {
         e.button.button = which;
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         windowPoint(x, y, e.button.x, e.button.y);
-        Platform::get().handleEvent(e);
+        return e;
+    }
+
+    void button(int x, int y, bool down, uint8_t which = SDL_BUTTON_LEFT)
+    {
+        Platform::get().handleEvent(buttonEvent(x, y, down, which));
         app->frame();
     }
 
@@ -172,12 +177,7 @@ struct WindowedGame {
     // as it pumps a press made while the frame before was being drawn.
     void queueButton(int x, int y, bool down, uint8_t which = SDL_BUTTON_LEFT)
     {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = SDL_GetWindowID(Platform::get().getWindow());
-        e.button.button = which;
-        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        windowPoint(x, y, e.button.x, e.button.y);
+        SDL_Event e = buttonEvent(x, y, down, which);
         ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
     }
 
