@@ -103,6 +103,8 @@ TEST_F(QuestTypes, EveryTypeSetsUpAtLevelTenOrFailsForItsReasonLeavingNothing)
                                   toIndex(QuestType::Meeting),
                                   toIndex(QuestType::Uprising),
                                   toIndex(QuestType::WarAgainstBarbarians),
+                                  toIndex(QuestType::DeadlyPoison),
+                                  toIndex(QuestType::Petrify),
                                   toIndex(QuestType::KillMonsterGroup)};
     Random::setState(0, 99);
     for (int type = 0; type < kQuestTypeCount; ++type) {

@@ -196,11 +196,20 @@ TEST(QuestWorldSave, ALevelledPoisonedTownsmanSavesLoadsAndSavesAlike)
     };
     join();
 
-    auto poison = std::make_unique<Quest>();
-    ASSERT_TRUE(poison->setup(7, game.getClock(), 4321u, toIndex(QuestType::DeadlyPoison), 0));
-    poison->rollChoices(false);
+    // A draw whose target level lacks the kind it drew is no quest: the
+    // next seed is drawn.
+    std::unique_ptr<Quest> poison;
+    for (uint32_t seed = 4321u; seed < 4521u && (!poison || poison->invalid); ++seed) {
+        if (poison) {
+            poison->removeFromWorld();
+        }
+        poison = std::make_unique<Quest>();
+        ASSERT_TRUE(poison->setup(7, game.getClock(), seed, toIndex(QuestType::DeadlyPoison), 0));
+        poison->rollChoices(false);
+        poison->setUp(0, nullptr);
+    }
+    ASSERT_FALSE(poison->invalid);
     const int slot = poison->npcChoice; // the quest's seed picks its victim
-    poison->setUp(0, nullptr);
     const DatabaseEntry* venom = poison->definition->statusEffect;
     ASSERT_NE(venom, nullptr);
     game.addQuest(std::move(poison));

@@ -17,6 +17,8 @@
 #include "support/RandomScript.h"
 #include "support/TestCovenant.h"
 
+#include <cstdio>
+#include <map>
 #include <set>
 
 namespace {
@@ -313,16 +315,29 @@ TEST_F(QuestSetUp, APetrifiedNpcIsNeverOneAKidnappingIsAbout)
     const int slot = slotNotOf(NpcType::Apothecary);
     ASSERT_GE(slot, 0);
     Actor* npc = server.game->getTownNpcAt(slot);
-    auto petrify = rolled(QuestType::Petrify);
-    petrify->npcChoice = slot;
-    petrify->setUp(0, nullptr);
+    // A draw whose target level lacks the kind it drew is no quest: the
+    // stream state and seed of one that stands.
+    uint32_t state = 0;
+    uint32_t standing = 777;
+    std::unique_ptr<Quest> petrify;
+    for (; standing < 977; ++standing) {
+        state = Random::getState(0);
+        petrify = rolled(QuestType::Petrify, 10, standing);
+        petrify->npcChoice = slot;
+        petrify->setUp(0, nullptr);
+        if (!petrify->invalid) {
+            break;
+        }
+        petrify->removeFromWorld();
+    }
     ASSERT_FALSE(petrify->invalid);
     EXPECT_EQ(petrify->questNpc.get(), npc);
 
     auto kidnapping = rolled(QuestType::Kidnapping);
     kidnapping->questNpc = npc;
     server.game->addQuest(std::move(kidnapping));
-    auto second = rolled(QuestType::Petrify, 10, 778);
+    Random::setState(0, state);
+    auto second = rolled(QuestType::Petrify, 10, standing);
     second->npcChoice = slot;
     second->setUp(0, nullptr);
     EXPECT_TRUE(second->invalid);
@@ -344,9 +359,15 @@ TEST_F(QuestSetUp, APetrifiedNpcIsNeverOneAKidnappingIsAbout)
         if (!started) {
             continue;
         }
-        auto stone = rolled(QuestType::Petrify, 10, 779);
-        stone->npcChoice = slot;
-        stone->setUp(0, nullptr);
+        std::unique_ptr<Quest> stone;
+        for (uint32_t draw = 779; draw < 979 && (!stone || stone->invalid); ++draw) {
+            if (stone) {
+                stone->removeFromWorld();
+            }
+            stone = rolled(QuestType::Petrify, 10, draw);
+            stone->npcChoice = slot;
+            stone->setUp(0, nullptr);
+        }
         ASSERT_FALSE(stone->invalid);
         const int number = server.game->addQuest(std::move(stone));
         Random::setState(0, state);
@@ -587,41 +608,60 @@ TEST_F(QuestWorld, ARecruitWithoutAFreeSpotStandsOnTheStand)
     EXPECT_EQ(quest->questNpc->getPosition(), stand);
 }
 
-// A Recruit quest and a kill quest hunt on a level of the world, which the
-// kill quest names as its prey's known location: the set-up keeps only a type
-// the target level spawns, and the quest in the table spawns more of it there.
+// A quest that hunts on a level of the world (its kills counted there, or a
+// quest item its prey drops) names a level whose area spawns its prey, in
+// world after world: the set-up keeps only a type the target level spawns,
+// and the quest in the table spawns more of it there.
 TEST_F(QuestWorld, AHuntingQuestHuntsATypeItsTargetLevelSpawns)
 {
-    for (QuestType type : {QuestType::Recruit, QuestType::KillMonsters}) {
-        SCOPED_TRACE(getQuestTypeName(toIndex(type)));
-        int setUp = 0;
-        // About half the draws set up at quest level 10; the two builds draw
-        // different seeds into a set-up, so the floor is taken over 40 of them.
-        for (uint32_t seed = 12340; seed < 12380; ++seed) {
-            SCOPED_TRACE(seed);
-            auto quest = rolled(type, 10, seed);
-            quest->setUp(0, nullptr);
-            if (quest->invalid) {
-                quest->removeFromWorld();
-                continue;
-            }
-            ++setUp;
-            const int target = quest->getTargetLevel();
-            ASSERT_GE(target, 0);
-            const Level* level = server.world->getLevel(target);
-            ASSERT_TRUE(level && level->definition);
-            EXPECT_TRUE(level->definition->isMonsterOfArea(quest->monsterType));
-            const MonsterType* monsters = quest->monsterType;
-            const int number = server.game->addQuest(std::move(quest));
-            ASSERT_GE(number, 0);
-            int entries = 0;
-            for (const AreaDefinition::SpawnEntry& e : level->definition->getSpawnEntries())
-                entries += e.id == number + 1 && e.monster == monsters ? 1 : 0;
-            EXPECT_EQ(entries, 1);
-            server.game->deleteQuest(number);
-            server.game->forEachQuest([](Quest&) {});
+    const QuestType types[] = {QuestType::Recruit,      QuestType::KillMonsters,
+                               QuestType::Uprising,     QuestType::WarAgainstBarbarians,
+                               QuestType::DeadlyPoison, QuestType::Petrify};
+    std::map<QuestType, int> setUp;
+    const uint32_t worlds[] = {4242u, 1u, 2u, 3u, 77u, 9001u};
+    for (const uint32_t world : worlds) {
+        SCOPED_TRACE("world " + std::to_string(world));
+        if (world != worlds[0]) {
+            server.game->clear();
+            server.world->setWorldSeed(world);
+            server.world->load();
+            server.game->resizeForWorld(server.world->getLevelCount());
         }
-        EXPECT_GE(setUp, 8) << "of 40 draws";
+        // The poisoned or petrified townsperson.
+        server.game->createTownNpcs();
+        for (QuestType type : types) {
+            SCOPED_TRACE(getQuestTypeName(toIndex(type)));
+            // The two builds draw different seeds into a set-up, so the floor
+            // is taken over 40 draws a world.
+            for (uint32_t seed = 12340; seed < 12380; ++seed) {
+                SCOPED_TRACE(seed);
+                auto quest = rolled(type, 10, seed);
+                quest->setUp(0, nullptr);
+                if (quest->invalid) {
+                    quest->removeFromWorld();
+                    continue;
+                }
+                ++setUp[type];
+                const int target = quest->getTargetLevel();
+                ASSERT_GE(target, 0);
+                const Level* level = server.world->getLevel(target);
+                ASSERT_TRUE(level && level->definition);
+                EXPECT_TRUE(level->definition->isMonsterOfArea(quest->monsterType));
+                const MonsterType* monsters = quest->monsterType;
+                const int number = server.game->addQuest(std::move(quest));
+                ASSERT_GE(number, 0);
+                int entries = 0;
+                for (const AreaDefinition::SpawnEntry& e : level->definition->getSpawnEntries())
+                    entries += e.id == number + 1 && e.monster == monsters ? 1 : 0;
+                EXPECT_EQ(entries, 1);
+                server.game->deleteQuest(number);
+                server.game->forEachQuest([](Quest&) {});
+            }
+        }
+    }
+    for (QuestType type : types) {
+        std::printf("%s: %d of 240 draws set up\n", getQuestTypeName(toIndex(type)).c_str(), setUp[type]);
+        EXPECT_GE(setUp[type], 20) << getQuestTypeName(toIndex(type)) << ": of 240 draws in six worlds";
     }
 }
 
