@@ -5,10 +5,12 @@
 #include "game/definitions/WorldRules.h"
 #include "game/entities/Actor.h"
 #include "game/quests/Quest.h"
+#include "game/world/AreaDefinition.h"
 #include "game/world/World.h"
 #include "support/selfplay/Bot.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace selfplay {
@@ -79,6 +81,9 @@ int Journey::journeyGoal() const
     const int recruitAt = m_bot.recruits.recruitLevel();
     if (recruitAt >= 0) {
         goal = recruitAt;
+        m_pursued = -1;
+    } else if (const int ground = recruitGround(); ground >= 0) {
+        goal = ground;
         m_pursued = -1;
     }
     // Under threat of a raid, or while a covenant that raided it lately
@@ -188,6 +193,105 @@ int Journey::unexploredBlocks(int level)
         count += Game::get().isBlockPopulated(level, block) ? 0 : 1;
     }
     return count;
+}
+
+bool Journey::unexploredAt(const ZonePosition& point)
+{
+    const GameRules& rules = worldRules();
+    const float width = static_cast<float>(rules.blockTileWidth) * rules.tileSize;
+    const float height = static_cast<float>(rules.blockTileHeight) * rules.tileSize;
+    if (point.zone < 0 || width <= 0.0f || height <= 0.0f) {
+        return false;
+    }
+    const int column = static_cast<int>(std::floor(point.x / width));
+    const int row = static_cast<int>(std::floor(point.y / height));
+    if (column < 0 || row < 0 || column >= rules.blocksAcross || row >= rules.blocksDown) {
+        return false;
+    }
+    return !Game::get().isBlockPopulated(point.zone, row * rules.blocksAcross + column);
+}
+
+int Journey::recruitGround() const
+{
+    const Covenant* own = player()->getCovenant();
+    if (!own || !own->hasRoomForRecruit() || own->getRecruitCount() > 0 ||
+        m_bot.recruits.recruitLevel() >= 0) {
+        return -1;
+    }
+    // Its two minutes there count from its arrival.
+    if (m_ground >= 0 && m_ground != player()->getPosition().zone) {
+        m_groundLeft = unexploredBlocks(m_ground);
+        m_groundProgressAt = frame();
+    } else if (m_ground >= 0) {
+        const int left = unexploredBlocks(m_ground);
+        if (left < m_groundLeft) {
+            m_groundLeft = left;
+            m_groundProgressAt = frame();
+        } else if (frame() - m_groundProgressAt > 2 * kFramesPerMinute) {
+            trace(formatString("explores no more of level %d: its blocks left are out of its way", m_ground)
+                      .c_str());
+            m_barredGround[m_ground] = frame() + 20 * kFramesPerMinute;
+            m_groundUntil = 0;
+        }
+    }
+    if (frame() < m_groundUntil && (m_ground < 0 || unexploredBlocks(m_ground) >= kFewBlocks)) {
+        return m_ground;
+    }
+    m_groundUntil = frame() + kFramesPerMinute;
+    const LevelFlood flood = RoutePlanner::floodLevel(player()->getPosition());
+    World& world = World::get();
+    struct Ground {
+        int level;
+        int way;
+        float chance;
+    };
+    std::vector<Ground> grounds;
+    for (int level = 1; level < world.getLevelCount(); ++level) {
+        const AreaDefinition* area = world.getLevelDefinition(level);
+        const float chance = area ? area->npcSpawnChance : 0.0f;
+        const auto barred = m_barredGround.find(level);
+        if (chance <= 0.0f || world.getLevelMonsterLevel(level) > ownLevel() || shuns(level) ||
+            unexploredBlocks(level) < kFewBlocks ||
+            (barred != m_barredGround.end() && barred->second > frame())) {
+            continue;
+        }
+        const int way =
+            level == flood.zone ? 0 : m_bot.planner.stepTowards(level, flood, -1, shunnedLevels()).levels;
+        if (way >= 0) {
+            grounds.push_back({level, way, chance});
+        }
+    }
+    // A level farther by one where they come likelier is worth the way.
+    int nearestWay = -1;
+    for (const Ground& g : grounds) {
+        nearestWay = nearestWay < 0 ? g.way : std::min(nearestWay, g.way);
+    }
+    int best = -1;
+    int bestWay = 0;
+    float bestChance = 0.0f;
+    for (const Ground& g : grounds) {
+        if (g.way <= nearestWay + 1 &&
+            (best < 0 || g.chance > bestChance || (g.chance == bestChance && g.way < bestWay))) {
+            best = g.level;
+            bestWay = g.way;
+            bestChance = g.chance;
+        }
+    }
+    if (best != m_ground) {
+        trace(best >= 0
+                  ? formatString("looks for would-be recruits on level %d (%d levels away)", best, bestWay)
+                        .c_str()
+                  : "finds no level left to look for would-be recruits on");
+        m_groundLeft = best >= 0 ? unexploredBlocks(best) : 0;
+        m_groundProgressAt = frame();
+    }
+    m_ground = best;
+    return best;
+}
+
+bool Journey::exploresForRecruits() const
+{
+    return m_ground >= 0 && m_ground == player()->getPosition().zone && recruitGround() == m_ground;
 }
 
 std::map<int, int> Journey::foesByLevel() const

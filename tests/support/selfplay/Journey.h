@@ -54,6 +54,20 @@ public:
 
     // The blocks of a level no player has neared yet.
     static int unexploredBlocks(int level);
+    // No player has neared the block of that point yet.
+    static bool unexploredAt(const ZonePosition& point);
+
+    // Where would-be recruits may come while its covenant has room and no
+    // recruit and none stands anywhere within its reach: they come only with
+    // a block's monsters, when a player first nears the block, so a player
+    // that stays on levels it has walked meets none. The nearest level not
+    // above its level whose area brings them and which has blocks left to
+    // explore, the likelier of two as near; -1 for none.
+    int recruitGround() const;
+    // On its recruit ground the walks go to blocks no one has neared; a
+    // level whose blocks left are out of its way (none explored for two game
+    // minutes there) is left for a while.
+    bool exploresForRecruits() const;
 
     // Died twice at one place (one level, the deaths near each other and
     // within kShunFrames), the player keeps off that level for a while, as
@@ -82,6 +96,11 @@ private:
     mutable int m_pursued = -1;
     mutable int m_levelSeen = -1; // the player's level, and the frame it was first seen
     mutable int m_levelSince = 0;
+    mutable int m_ground = -1; // its recruit ground, chosen again each game minute
+    mutable int m_groundUntil = 0;
+    mutable int m_groundLeft = 0;              // its blocks left unexplored, when that last fell
+    mutable int m_groundProgressAt = 0;        // or the player came there
+    mutable std::map<int, int> m_barredGround; // level: the frame it may be looked on again
     mutable int m_training = -1;
     mutable int m_trainingUntil = 0;
     mutable int m_trainingFor = 0;

@@ -20,6 +20,9 @@ namespace {
 constexpr int kHouse = toIndex(InventoryGroupIndex::House);
 // The reach of a fight (Fights::choose).
 constexpr float kBesetReach = 400.0f;
+// … and while its covenant has no recruit: one set on out of that reach
+// falls before the fight is done, and another may be long in coming.
+constexpr float kBesetReachWithoutRecruit = 1000.0f;
 } // namespace
 
 Recruits::Recruits(Bot& bot) : Part(bot) {}
@@ -34,7 +37,13 @@ void Recruits::count(Figures& figures)
     }
 }
 
-bool Recruits::recruitSomeone()
+bool Recruits::recruitOnTheWay()
+{
+    const Covenant* own = player()->getCovenant();
+    return own && own->getRecruitCount() == 0 && recruitSomeone(kOnTheWay);
+}
+
+bool Recruits::recruitSomeone(float reach)
 {
     const Covenant* own = player()->getCovenant();
     if (!own || !own->hasRoomForRecruit()) {
@@ -53,7 +62,7 @@ bool Recruits::recruitSomeone()
                        PlayerCovenant::isRecruitCandidate(*player(), actor) &&
                        !m_recruitTried.contains(e->getEntityNumber());
             },
-            1.0e9f, false);
+            reach, false);
         m_recruitUntil = frame() + 3 * kFramesPerMinute / 2;
         if (m_recruit < 0) {
             return false;
@@ -130,7 +139,7 @@ bool Recruits::recruitBeset()
                    PlayerCovenant::isRecruitCandidate(*player(), actor) &&
                    !m_recruitTried.contains(e->getEntityNumber());
         },
-        kBesetReach, false);
+        own->getRecruitCount() == 0 ? kBesetReachWithoutRecruit : kBesetReach, false);
     if (beset < 0) {
         return false;
     }

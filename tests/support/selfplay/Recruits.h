@@ -19,17 +19,25 @@ public:
     explicit Recruits(Bot& bot);
 
     // A person of its level who would join is asked to join the covenant:
-    // a click on it opens its window, whose button recruits.
-    bool recruitSomeone();
+    // a click on it opens its window, whose button recruits. One farther
+    // than `reach` is not gone to.
+    bool recruitSomeone(float reach = 1.0e9f);
+
+    // Pushing its luck, the player still takes in a would-be recruit it
+    // passes (within kOnTheWay on its level) while its covenant has none:
+    // left for later, the push ended at its death far off, and none came
+    // its way again in the run.
+    bool recruitOnTheWay();
 
     // The level where a would-be recruit not yet asked stands, the
     // player's own first, one whose monsters the player's journeys reach;
     // -1 for none, or once its covenant has a recruit.
     int recruitLevel() const;
 
-    // A would-be recruit hurt within the reach of the player's fight is
-    // asked first: left to the fight, it falls to the monsters before the
-    // fight is done, and a recruit taken in rises again at the stone.
+    // A would-be recruit hurt within the reach of the player's fight (farther
+    // while its covenant has none) is asked first: left to the fight, it
+    // falls to the monsters before the fight is done, and a recruit taken in
+    // rises again at the stone.
     bool recruitBeset();
 
     // A guard for the covenant's house, as a user hires one: a contract
@@ -43,6 +51,8 @@ public:
     void count(Figures& figures);
 
 private:
+    static constexpr float kOnTheWay = 1000.0f;
+
     void endGuardHire();
 
     // The guard vendor's window: a right click on a contract buys it.

@@ -456,7 +456,10 @@ void SelfPlayer::decide(Figures& figures)
         c.branch = "potion";
         return;
     }
-    if (foe >= 0 && !homeward && !bot.push.pushing() && !bot.relations.raidGateLevel() &&
+    // Pushing, only while its covenant has no recruit (see recruitOnTheWay).
+    const Covenant* own = player->getCovenant();
+    const bool recruitWanted = !bot.push.pushing() || (own && own->getRecruitCount() == 0);
+    if (foe >= 0 && !homeward && recruitWanted && !bot.relations.raidGateLevel() &&
         bot.recruits.recruitBeset()) {
         c.branch = "recruit";
         return;
@@ -497,6 +500,10 @@ void SelfPlayer::decide(Figures& figures)
         }
         if (bot.trade.hasErrands()) {
             bot.trade.dropErrands();
+        }
+        if (bot.recruits.recruitOnTheWay()) {
+            c.branch = "push recruit";
+            return;
         }
         c.branch = "push";
         // Sent home by a raid, it goes back out by the house's gate to the

@@ -181,9 +181,14 @@ void Walker::followRoute()
     const Covenant* own = player()->getCovenant();
     const bool byStone = own && own->housePosition.zone == here.zone &&
                          (m_bot.raids.raidsExpected() || m_bot.raids.threatHolds());
-    for (int tries = 0; tries < 64; ++tries) {
+    // Looking for would-be recruits, it walks to blocks no one has neared.
+    const bool exploring = !byStone && m_bot.journey.exploresForRecruits();
+    for (int tries = 0; tries < (exploring ? 256 : 64); ++tries) {
         ZonePosition p(here.zone, static_cast<float>(m_ctx.random.below(128)) * 32.0f + 16.0f,
                        static_cast<float>(m_ctx.random.below(128)) * 32.0f + 16.0f);
+        if (exploring && tries < 192 && !Journey::unexploredAt(p)) {
+            continue;
+        }
         if (byStone) {
             // The same draw, drawn in about the stone.
             p.x = std::clamp(own->housePosition.x + (p.x - 2048.0f) * kByStone / 2048.0f, 16.0f, 4080.0f);
