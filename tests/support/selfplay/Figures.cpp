@@ -17,8 +17,8 @@ void printFigures(uint32_t seed, int minutes, const Figures& f)
         "%d levels, %d kills (%d in the first %d game minutes), %d skills used by hot bar keys; peak %d "
         "entities, RSS %ld KB; step %.3f ms mean / %.3f p99, frame %.3f "
         "ms mean / %.3f p99; computer covenants %d, destroyed %d by its covenant / %d by another / %d by "
-        "monsters; allied victory %d offered / %d accepted / %d rejected; %d new worlds; worlds %s; %d "
-        "warnings; wall %.1f s; end hash %016llx\n",
+        "monsters; allied victory %d offered / %d accepted / %d rejected; %d new worlds (%d left with %d "
+        "quests in hand); worlds %s; %d warnings; wall %.1f s; end hash %016llx\n",
         seed, f.playerClass, minutes, f.questsAccepted, f.questsSolved, f.questsBeyondTutorial,
         f.questsRewarded, f.questsGivenUp, f.bought, f.sold, f.equipped, f.looted, f.chestsOpened,
         f.offersAccepted, f.offersRejected, f.acceptsClicked, f.rejectsClicked, f.recruits, f.guards,
@@ -27,8 +27,8 @@ void printFigures(uint32_t seed, int minutes, const Figures& f)
         f.levelsVisited, f.kills, f.earlyKills, kEarlyMinutes, f.hotBarUses, f.peakEntities, f.peakRssKb,
         f.stepMeanMs, f.stepP99Ms, f.frameMeanMs, f.frameP99Ms, f.computerCovenants, f.destroyedBySide,
         f.destroyedByOther, f.destroyedByMonsters, f.alliedOffered, f.alliedAccepted, f.alliedRejected,
-        f.worldsMovedOn, f.worldEnds.c_str(), f.warnings, f.wallSeconds,
-        static_cast<unsigned long long>(f.endHash));
+        f.worldsMovedOn, f.worldsLeftWithQuests, f.questsLeftInHand, f.worldEnds.c_str(), f.warnings,
+        f.wallSeconds, static_cast<unsigned long long>(f.endHash));
     std::fflush(stdout);
 }
 

@@ -60,9 +60,10 @@ struct Figures {
     // The worlds' ends: the computer covenants made and those destroyed, by
     // the player's covenant, by another covenant or by monsters (as the
     // message log tells it); allied victories offered and the player's
-    // answers; new worlds it moved on to; and each world's end, in order
-    // ("Normal: won at game minute 312", "…: lost at …", "…: open, left at
-    // …" or "…: open" at the end of the run).
+    // answers; new worlds it moved on to, and those it left with quests in
+    // hand; and each world's end, in order ("Normal: won at game minute
+    // 312", "…: lost at …", "…: open, left at … with 2 quests in hand" or
+    // "…: open" at the end of the run).
     int computerCovenants = 0;
     int destroyedBySide = 0;
     int destroyedByOther = 0;
@@ -71,6 +72,8 @@ struct Figures {
     int alliedAccepted = 0;
     int alliedRejected = 0;
     int worldsMovedOn = 0;
+    int worldsLeftWithQuests = 0; // of those moves, the ones that left quests in hand
+    int questsLeftInHand = 0;     // the quests they left
     std::string worldEnds;
     int warnings = 0;
     double wallSeconds = 0.0;

@@ -31,6 +31,19 @@ int Quests::questsToGoAfter() const
     return count;
 }
 
+int Quests::questsLeftToDo() const
+{
+    int count = 0;
+    for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
+        Quest* quest = player()->getQuest(slot);
+        if (quest && quest->isInUse() && !(quest->isComplete() && unsolvable(quest->id)) &&
+            (quest->isComplete() || !m_bot.hunt.cannotFinish(*quest))) {
+            ++count;
+        }
+    }
+    return count;
+}
+
 bool Quests::setAside(int id) const
 {
     const auto aside = m_setAside.find(id);

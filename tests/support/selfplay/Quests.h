@@ -52,6 +52,10 @@ public:
 
     // The held quests not set aside.
     int questsToGoAfter() const;
+    // The held quests it may still finish in this world, those set aside
+    // for a while among them: all but a done one its solver would not take
+    // and one its hunt found it cannot finish (given up next).
+    int questsLeftToDo() const;
     bool setAside(int id) const;
     void putAside(int id, int until) { m_setAside[id] = until; }
     // Two deaths on the way to one quest: it is set aside for a while, for

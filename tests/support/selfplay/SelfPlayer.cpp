@@ -132,10 +132,14 @@ bool SelfPlayer::dueToMoveOn()
         return menuShown("LoseGame") || c.frame - bot.relations.lostAt() > kFramesPerMinute;
     }
     // Outgrown, it goes on to a harder world as soon as its level opens
-    // one; else once its play there has stood still for a while, to a new
-    // world of its own difficulty, fresh with quests, levels and gates.
+    // one; else once its play there has stood still for a while and no
+    // quest it holds is left to do there, to a new world of its own
+    // difficulty, fresh with quests, levels and gates. A quest set aside
+    // after its deaths on the way is still to do: leaving it would hide
+    // the stall.
     if (!player->isAlive() || !bot.journey.worldOutgrown() ||
-        (!bot.journey.harderWorldOpen() && bot.tally.framesWithoutProgress() < kSpentFrames)) {
+        (!bot.journey.harderWorldOpen() &&
+         (bot.tally.framesWithoutProgress() < kSpentFrames || bot.quests.questsLeftToDo() > 0))) {
         m_dueSince = -1;
         return false;
     }
@@ -177,7 +181,18 @@ bool SelfPlayer::moveOn(Figures& figures)
     const bool lost = m_bot->relations.worldLost();
     const uint32_t oldSeed = World::get().getWorldSeed();
     const int faults = c.faultCount();
+    int inHand = 0;
+    for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
+        const Quest* quest = c.player->getQuest(slot);
+        inHand += quest && quest->isInUse() ? 1 : 0;
+    }
     m_bot->relations.closeWorld(figures, true);
+    // The quests it leaves in hand stay behind with the world.
+    if (inHand > 0) {
+        figures.worldEnds += formatString(" with %d quests in hand", inHand);
+        ++figures.worldsLeftWithQuests;
+        figures.questsLeftInHand += inHand;
+    }
     // Frames until the step has shown what it waits for; a step that never
     // does is a fault.
     auto waitFor = [&](const char* what, const std::function<bool()>& shown) {
