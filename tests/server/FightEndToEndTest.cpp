@@ -122,16 +122,16 @@ TEST(FightEndToEnd, FireboltsOfABarbarianKillAMonsterWarrior)
     ASSERT_EQ(firebolt->getLevel(), 5);
     mage->target = warrior;
 
-    // The first bolt, worked out by hand: 6 + 4 × 3 = 18 to 10 + 4 × 4 = 26
-    // fire at level 5, doubled by the skill's and again by the combat's
-    // critical roll at most (104); the warrior's fire resistance R absorbs
+    // The first bolt, worked out by hand: 8 + 4 × 28 = 120 to 12 + 4 × 35 =
+    // 152 fire at level 5, doubled by the skill's and again by the combat's
+    // critical roll at most (608); the warrior's fire resistance R absorbs
     // between 0.5 × 0.2 R and 0.2 R (rounded either way); 70 % of the rest
     // burns at once, 30 % over time.
     const int resistance = warrior->getStat(toIndex(CharacterStat::ResistanceFire));
     ASSERT_GE(resistance, 0);
     const float x = 0.2f * static_cast<float>(resistance);
-    const int least = static_cast<int>(std::floor(0.7f * std::max(0.0f, 18.0f - std::ceil(x))));
-    const int most = static_cast<int>(std::ceil(0.7f * (104.0f - std::floor(0.5f * x))));
+    const int least = static_cast<int>(std::floor(0.7f * std::max(0.0f, 120.0f - std::ceil(x))));
+    const int most = static_cast<int>(std::ceil(0.7f * (608.0f - std::floor(0.5f * x))));
 
     int casts = 0;
     int damageLines = 0;
