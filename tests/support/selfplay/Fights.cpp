@@ -276,9 +276,11 @@ void Fights::useHotBar(int foe)
         }
     }
     const bool hurt = self->getHealth() * 100 < self->getMaxHealth() * 60;
-    // Of the skills that serve now, a heal while hurt comes first, then the
-    // one that waits longest between uses: a strike always ready would
-    // otherwise keep the stronger ones behind it on the bar unused.
+    // Of the skills that serve now, a heal while hurt comes first (of two,
+    // the one that mends more at once: a priest that cast the first on its
+    // bar, Purify's ten points, again and again died healing), then the one
+    // that waits longest between uses: a strike always ready would otherwise
+    // keep the stronger ones behind it on the bar unused.
     int chosen = -1;
     float chosenRank = 0.0f;
     for (int place = 1; place < kBarPlaces; ++place) {
@@ -297,7 +299,8 @@ void Fights::useHotBar(int foe)
                                   mirror()->getFlags()) != 0) {
             continue;
         }
-        const float rank = heal ? 1.0e9f : d->getReuseTime(skill->getLevel());
+        const float rank = heal ? 1.0e6f + static_cast<float>(d->getHealAmount(skill->getLevel(), self))
+                                : d->getReuseTime(skill->getLevel());
         if (chosen < 0 || rank > chosenRank) {
             chosen = place;
             chosenRank = rank;
