@@ -199,8 +199,23 @@ bool GameClient::verifyCharName()
         return false;
     }
     FileSystem* files = FileSystem::instance();
-    if (files && files->fileExists(formatString("chars/%s.chr", player.c_str()), true)) {
+    std::string unseen;
+    const auto there = files ? files->lookForUserFile(formatString("chars/%s.chr", player.c_str()), unseen)
+                             : FileSystem::UserRead::Missing;
+    if (there == FileSystem::UserRead::Read) {
         setLastError("$$ErrorCharacterNameUsed$$");
+        return false;
+    }
+    if (there == FileSystem::UserRead::Failed) {
+        // A character of that name may be saved there: a new one would be
+        // saved over it, or beside it in a second folder.
+        setLastError("");
+        setUserVar(
+            "StartMessage",
+            formatString("Cannot start %s: the game cannot tell whether a character of that name is "
+                         "saved (%s).\nIt takes no name it cannot check: let the game read its folder, "
+                         "then try again.",
+                         player.c_str(), unseen.c_str()));
         return false;
     }
     return true;

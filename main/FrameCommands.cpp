@@ -2,9 +2,9 @@
 
 #include "client/Client.h"
 #include "client/GameClient.h"
+#include "client/StartNotes.h"
 #include "client/player/CharacterFiles.h"
 #include "client/player/PlayerCovenantClient.h"
-#include "client/stats/GlobalStats.h"
 #include "engine/app/AppHooks.h"
 #include "engine/app/Application.h"
 #include "engine/console/CommandSystem.h"
@@ -27,31 +27,13 @@ UserVarRef userVar(const char* name, const char* defaultText)
     return vars ? vars->getVar(name, defaultText, UserVarSystem::kCreate) : UserVarRef();
 }
 
-// What stays true for the whole run: a settings or statistics file that
-// could not be read (and is not written), or statistics read in part.
-std::string standingNotes()
-{
-    std::string notes;
-    const UserVarSystem* vars = UserVarSystem::instance();
-    if (vars && !vars->getUnreadFile().empty()) {
-        notes =
-            formatString("The settings file %s cannot be read (%s): settings changed now are not kept; it "
-                         "is read again at the next start.",
-                         vars->getUnreadFile().c_str(), vars->getUnreadReason().c_str());
-    }
-    if (const std::string& stats = GlobalStats::getLoadProblem(); !stats.empty()) {
-        notes += (notes.empty() ? "" : "\n") + stats;
-    }
-    return notes;
-}
-
 // The start screens (Main, Load character, New world, New character) show
 // it: why the last start was refused, or what the player must know before
 // one (with nothing else to say, the standing notes). Out of a game no
 // notice is drawn.
 void tellAtStart(const std::string& text)
 {
-    userVar("StartMessage", "").setString(text.empty() ? standingNotes() : text);
+    StartNotes::tell(text);
     // New character shows the refusal of its name where it shows this.
     userVar("LastError", "").setString("");
 }
@@ -107,7 +89,7 @@ void start(const CommandArgs& args)
     if (FileSystem* files = FileSystem::instance(); files && !files->recoverSaveSet()) {
         debugPrint(2, "start: the last save is not finished (%s); no game starts until it is\n",
                    files->getRecoveryError().c_str());
-        tellAtStart(files->getRecoveryMessage());
+        tellAtStart(StartNotes::unfinishedSave());
         return;
     }
     if (!client->startGame(resume)) {

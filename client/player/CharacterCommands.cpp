@@ -1,6 +1,7 @@
 #include "client/player/CharacterCommands.h"
 
 #include "client/Client.h"
+#include "client/StartNotes.h"
 #include "client/player/CharacterFiles.h"
 #include "client/player/PlayerClient.h"
 #include "client/player/PlayerCovenantClient.h"
@@ -67,7 +68,17 @@ void getAvailableCharacters(std::vector<ListEntry>& list)
         return;
     }
     const GameData* data = GameData::instance();
-    for (std::string name : files->listFiles("chars", "chr", true)) {
+    std::vector<std::string> names;
+    std::string unlisted;
+    files->listFiles(names, "chars", "chr", true, false, &unlisted);
+    if (!unlisted.empty()) {
+        // Not an empty list: the characters are there, unseen.
+        debugPrint(2, "The saved characters cannot be listed: %s\n", unlisted.c_str());
+        setUserVar("StartMessage", "The saved characters cannot be listed (" + unlisted +
+                                       ").\nThey are left as they are: let the game read that folder, then "
+                                       "try again.");
+    }
+    for (std::string name : names) {
         int dot = findExtension(name);
         if (dot >= 0) {
             name.resize(static_cast<size_t>(dot));
@@ -164,12 +175,18 @@ void deleteCharacter(const CommandArgs&)
         if (!files->recoverSaveSet()) {
             debugPrint(2, "deleteCharacter: the last save is not finished (%s); %s is not deleted\n",
                        files->getRecoveryError().c_str(), name.c_str());
-            setUserVar("StartMessage", files->getRecoveryMessage());
+            StartNotes::tell(StartNotes::unfinishedSave());
             return;
         }
-        setUserVar("StartMessage", "");
+        // The notes that stand for the whole run stay.
+        StartNotes::tell("");
         for (const char* extension : {".chr", ".his", ".map", ".wld"}) {
-            files->deleteUserFile(stem + extension);
+            // Gone, the file is no longer one to keep from saves: a new
+            // character of the name has its own saved.
+            if (files->deleteUserFile(stem + extension)) {
+                CharacterFiles::leaveUnread(stem + extension, false);
+                CharacterFiles::keepDamaged(stem + extension, false);
+            }
         }
     }
     if (equalsNoCase(var("resumeGameChar"), name)) {

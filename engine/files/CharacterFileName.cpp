@@ -4,6 +4,7 @@
 #include "engine/files/FileSystem.h"
 #include "engine/files/PathUtil.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -59,6 +60,16 @@ std::string onDisk(std::string_view name)
                     found = true;
                     break;
                 }
+            }
+            // A folder that cannot be listed may still be looked into: the
+            // game's own spelling of a folder ("Chars") is tried by name.
+            std::string other = part;
+            other[0] = static_cast<char>(std::isupper(static_cast<unsigned char>(part[0]))
+                                             ? std::tolower(static_cast<unsigned char>(part[0]))
+                                             : std::toupper(static_cast<unsigned char>(part[0])));
+            if (!found && std::filesystem::is_directory(at / other, ec)) {
+                part = other;
+                found = true;
             }
         }
         at /= part;

@@ -245,11 +245,21 @@ std::string FileSystem::addDirectoryPrefix(const std::string& directory, const s
 
 // Lower-cased names of a directory, re-read when the directory changed. A
 // miss in a listing taken within a second of the directory's last change is
-// checked again, since time stamps may be too coarse to show the change.
-std::optional<std::string> FileSystem::lookupName(const std::string& directory, const std::string& lowerName)
+// checked again, since time stamps may be too coarse to show the change. A
+// directory that cannot be listed tells nothing of its names: `error` gets
+// the reason, and nothing is kept of it.
+std::optional<std::string> FileSystem::lookupName(const std::string& directory, const std::string& lowerName,
+                                                  int* error)
 {
     struct stat st;
-    if (::stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (::stat(directory.c_str(), &st) != 0) {
+        if (error && errno != ENOENT && errno != ENOTDIR) {
+            *error = errno;
+        }
+        m_listings.erase(directory);
+        return std::nullopt;
+    }
+    if (!S_ISDIR(st.st_mode)) {
         m_listings.erase(directory);
         return std::nullopt;
     }
@@ -260,11 +270,16 @@ std::optional<std::string> FileSystem::lookupName(const std::string& directory, 
             listing.modified = st.st_mtim;
             clock_gettime(CLOCK_REALTIME, &listing.listedAt);
             std::error_code ec;
-            for (fs::directory_iterator dir(directory, fs::directory_options::skip_permission_denied, ec),
-                 end;
-                 !ec && dir != end; dir.increment(ec)) {
+            for (fs::directory_iterator dir(directory, ec), end; !ec && dir != end; dir.increment(ec)) {
                 std::string real = dir->path().filename().string();
                 listing.names.emplace(toLowerCopy(real), real);
+            }
+            if (ec) {
+                if (error) {
+                    *error = ec.value();
+                }
+                m_listings.erase(directory);
+                return std::nullopt;
             }
             it = m_listings.insert_or_assign(directory, std::move(listing)).first;
         }
@@ -284,7 +299,8 @@ void FileSystem::forgetListing(const std::string& directory)
     m_listings.erase(directory);
 }
 
-std::optional<std::string> FileSystem::resolve(const std::string& root, const std::string& relative)
+std::optional<std::string> FileSystem::resolve(const std::string& root, const std::string& relative,
+                                               LookFailure* failure)
 {
     std::string clean = cleanRelative(relative);
     if (clean.empty()) {
@@ -302,8 +318,14 @@ std::optional<std::string> FileSystem::resolve(const std::string& root, const st
             current = std::move(candidate);
             continue;
         }
-        auto real = lookupName(current, toLowerCopy(part));
+        int error = 0;
+        auto real = lookupName(current, toLowerCopy(part), &error);
         if (!real) {
+            // Only a folder listed whole says the name is not there.
+            if (failure && error != 0) {
+                failure->folder = current;
+                failure->error = error;
+            }
             return std::nullopt;
         }
         current += "/" + *real;
@@ -311,19 +333,65 @@ std::optional<std::string> FileSystem::resolve(const std::string& root, const st
     return current;
 }
 
-std::optional<std::string> FileSystem::resolveParent(const std::string& root, const std::string& relative,
-                                                     bool create)
+std::string FileSystem::shownUserName(const std::string& name)
 {
+    std::string current = m_userDirectory;
+    std::string shown;
+    bool onDisk = true;
+    for (const std::string& part : splitPath(cleanRelative(name))) {
+        std::string real = part;
+        if (onDisk) {
+            struct stat st;
+            if (::stat((current + "/" + part).c_str(), &st) != 0) {
+                auto listed = lookupName(current, toLowerCopy(part));
+                onDisk = listed.has_value();
+                real = listed.value_or(part);
+            }
+            current += "/" + real;
+        }
+        shown += (shown.empty() ? "" : "/") + real;
+    }
+    return shown;
+}
+
+std::string FileSystem::shownFolder(const std::string& folder) const
+{
+    return folder == m_userDirectory ? std::string("the user folder") : userRelative(folder);
+}
+
+std::string FileSystem::describeLookFailure(const LookFailure& failure) const
+{
+    return shownFolder(failure.folder) + ": " + std::strerror(failure.error);
+}
+
+std::optional<std::string> FileSystem::resolveParent(const std::string& root, const std::string& relative,
+                                                     bool create, std::string* why)
+{
+    auto refuse = [why](std::string reason) -> std::optional<std::string> {
+        if (why) {
+            *why = std::move(reason);
+        }
+        return std::nullopt;
+    };
     if (!isDirectory(root)) {
         std::error_code ec;
         fs::create_directories(root, ec);
         if (ec) {
             debugPrint(3, "Cannot create the directory %s: %s\n", root.c_str(), ec.message().c_str());
-            return std::nullopt;
+            return refuse("its folder cannot be made (" + ec.message() + ")");
         }
     }
     std::vector<std::string> parts = splitPath(cleanRelative(relative));
     std::string current = root;
+    // A name is taken only where the folder's names could be seen: one
+    // spelt otherwise may stand there ("Chars" for "chars"), and a second
+    // folder beside it would hide what the first holds.
+    auto unseen = [&](int error) {
+        const std::string shown = describeLookFailure({current, error});
+        debugPrint(3, "Cannot look for %s in %s: %s\n", relative.c_str(), current.c_str(),
+                   std::strerror(error));
+        return refuse("its folder cannot be read (" + shown + ")");
+    };
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         std::string candidate = current + "/" + parts[i];
         if (isDirectory(candidate)) {
@@ -331,24 +399,38 @@ std::optional<std::string> FileSystem::resolveParent(const std::string& root, co
             continue;
         }
         // Reuse an existing directory whose name differs only in case.
-        auto real = lookupName(current, toLowerCopy(parts[i]));
-        if (real && isDirectory(current + "/" + *real)) {
-            current += "/" + *real;
-            continue;
+        int error = 0;
+        auto real = lookupName(current, toLowerCopy(parts[i]), &error);
+        if (error != 0) {
+            return unseen(error);
+        }
+        if (real) {
+            const std::string there = current + "/" + *real;
+            struct stat st;
+            if (::stat(there.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                current = there;
+                continue;
+            }
+            return refuse("its folder's name is taken by " + userRelative(there));
         }
         if (!create) {
             return std::nullopt;
         }
         if (::mkdir(candidate.c_str(), 0755) != 0 && errno != EEXIST) {
-            debugPrint(3, "Cannot create the directory %s: %s\n", candidate.c_str(), std::strerror(errno));
-            return std::nullopt;
+            const std::string reason = std::strerror(errno);
+            debugPrint(3, "Cannot create the directory %s: %s\n", candidate.c_str(), reason.c_str());
+            return refuse("its folder cannot be made (" + reason + ")");
         }
         forgetListing(current);
         current = std::move(candidate);
     }
     std::string target = current + "/" + parts.back();
     if (!isRegularFile(target)) {
-        auto real = lookupName(current, toLowerCopy(parts.back()));
+        int error = 0;
+        auto real = lookupName(current, toLowerCopy(parts.back()), &error);
+        if (error != 0) {
+            return unseen(error);
+        }
         if (real && isRegularFile(current + "/" + *real)) {
             target = current + "/" + *real;
         }
@@ -356,7 +438,8 @@ std::optional<std::string> FileSystem::resolveParent(const std::string& root, co
     return target;
 }
 
-std::optional<FileSystem::Found> FileSystem::locate(const std::string& name, bool userDirectory, bool edited)
+std::optional<FileSystem::Found> FileSystem::locate(const std::string& name, bool userDirectory, bool edited,
+                                                    LookFailure* failure)
 {
     if (userDirectory) {
         finishWrites();
@@ -380,7 +463,8 @@ std::optional<FileSystem::Found> FileSystem::locate(const std::string& name, boo
             return found;
         }
     }
-    auto real = resolve(userDirectory ? m_userDirectory : m_baseDirectory, clean);
+    LookFailure unseen;
+    auto real = resolve(userDirectory ? m_userDirectory : m_baseDirectory, clean, &unseen);
     if (real && isRegularFile(*real)) {
         found.realPath = *real;
         return found;
@@ -393,6 +477,10 @@ std::optional<FileSystem::Found> FileSystem::locate(const std::string& name, boo
         if (real && ::stat(real->c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR) {
             found.realPath = *real;
             return found;
+        }
+        // Nor is a name in a folder that cannot be listed: it is not known.
+        if (failure && !real) {
+            *failure = unseen;
         }
         return std::nullopt;
     }
@@ -461,9 +549,10 @@ File* FileSystem::open(const std::string& name, bool write, bool textMode, bool 
         if (inSaveSet() && m_saveSet.blocked) {
             return nullptr;
         }
-        auto target = resolveParent(m_userDirectory, clean, createDirectories);
+        std::string why;
+        auto target = resolveParent(m_userDirectory, clean, createDirectories, &why);
         if (!target) {
-            noteSaveSetFailure(name, "its folder cannot be made");
+            noteSaveSetFailure(name, why.empty() ? "its folder cannot be made" : why);
             return nullptr;
         }
         file->path = *target;
@@ -474,7 +563,15 @@ File* FileSystem::open(const std::string& name, bool write, bool textMode, bool 
             // killed amid it would leave half a file there) nor goes round
             // the journal. It lands in the journal's temporary while that
             // waits, so that the finished save carries it.
-            file->path = landingBesideJournal(*target);
+            const std::optional<std::string> landing = landingBesideJournal(*target);
+            if (!landing) {
+                debugPrint(2,
+                           "%s: not written: the unfinished save that cannot be read may put its own copy in "
+                           "its place, or throw that copy away\n",
+                           name.c_str());
+                return nullptr;
+            }
+            file->path = *landing;
             file->tempPath = *target + ".tmp.tmp";
             if (file->path != *target) {
                 debugPrint(2,
@@ -486,7 +583,7 @@ File* FileSystem::open(const std::string& name, bool write, bool textMode, bool 
         if (file->handle == nullptr) {
             const std::string reason = std::strerror(errno);
             debugPrint(3, "Cannot write %s: %s\n", file->path.c_str(), reason.c_str());
-            noteSaveSetFailure(name, reason);
+            noteSaveSetFailure(file->path, reason);
             return nullptr;
         }
     } else {
@@ -634,7 +731,7 @@ bool FileSystem::write(File* file, const void* data, size_t size)
         file->failed = true;
         const std::string reason = std::strerror(errno);
         debugPrint(3, "Writing %s failed: %s\n", file->path.c_str(), reason.c_str());
-        noteSaveSetFailure(file->name, reason);
+        noteSaveSetFailure(file->path, reason);
         return false;
     }
     m_stats.bytesWritten += size;
@@ -662,8 +759,13 @@ FileSystem::UserRead FileSystem::readUserFile(const std::string& name, std::vect
     out.clear();
     reason.clear();
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto found = locate(name, true);
+    LookFailure unseen;
+    auto found = locate(name, true, true, &unseen);
     if (!found) {
+        if (unseen.error != 0) {
+            reason = std::strerror(unseen.error);
+            return UserRead::Failed;
+        }
         return UserRead::Missing;
     }
     std::FILE* handle = std::fopen(found->realPath.c_str(), "rb");
@@ -700,17 +802,39 @@ bool FileSystem::fileExists(const std::string& name, bool userDirectory)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::string clean = cleanRelative(name);
-    return isSafeRelativePath(clean) && locate(clean, userDirectory).has_value();
+    if (!isSafeRelativePath(clean)) {
+        return false;
+    }
+    LookFailure unseen;
+    return locate(clean, userDirectory, true, &unseen).has_value() || unseen.error != 0;
 }
 
-void FileSystem::deleteUserFile(const std::string& name)
+FileSystem::UserRead FileSystem::lookForUserFile(const std::string& name, std::string& reason)
+{
+    reason.clear();
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    LookFailure unseen;
+    if (locate(name, true, true, &unseen)) {
+        return UserRead::Read;
+    }
+    if (unseen.error == 0) {
+        return UserRead::Missing;
+    }
+    reason = describeLookFailure(unseen);
+    return UserRead::Failed;
+}
+
+bool FileSystem::deleteUserFile(const std::string& name)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    auto found = locate(name, true);
-    if (found) {
-        std::remove(found->realPath.c_str());
-        forgetListing(getPathDirectory(found->realPath));
+    LookFailure unseen;
+    auto found = locate(name, true, true, &unseen);
+    if (!found) {
+        return unseen.error == 0;
     }
+    const bool gone = std::remove(found->realPath.c_str()) == 0 || errno == ENOENT;
+    forgetListing(getPathDirectory(found->realPath));
+    return gone;
 }
 
 bool FileSystem::renameUserFile(const std::string& from, const std::string& to, std::string& error)
@@ -726,9 +850,10 @@ bool FileSystem::renameUserFile(const std::string& from, const std::string& to, 
         error = std::strerror(ENOENT);
         return false;
     }
-    auto real = resolveParent(m_userDirectory, target, true);
+    std::string why;
+    auto real = resolveParent(m_userDirectory, target, true, &why);
     if (!real) {
-        error = "its directory cannot be made";
+        error = why.empty() ? "its directory cannot be made" : why;
         return false;
     }
     if (::rename(found->realPath.c_str(), real->c_str()) != 0) {
@@ -840,13 +965,13 @@ bool FileSystem::keepAside(const std::string& name, const std::string& suffix,
 }
 
 void FileSystem::listLoose(const std::string& directory, const std::string& extension, bool recursive,
-                           std::vector<std::string>& names, bool userDirectory)
+                           std::vector<std::string>& names, bool userDirectory, std::string* unreadable)
 {
     if (userDirectory) {
         finishWrites();
     }
     if (userDirectory) {
-        listLooseIn(m_userDirectory, directory, extension, recursive, names);
+        listLooseIn(m_userDirectory, directory, extension, recursive, names, unreadable);
         return;
     }
     if (isEditedFolder(directory)) {
@@ -859,9 +984,14 @@ void FileSystem::listLoose(const std::string& directory, const std::string& exte
 }
 
 void FileSystem::listLooseIn(const std::string& rootDirectory, const std::string& directory,
-                             const std::string& extension, bool recursive, std::vector<std::string>& names)
+                             const std::string& extension, bool recursive, std::vector<std::string>& names,
+                             std::string* unreadable)
 {
-    auto real = resolve(rootDirectory, directory);
+    LookFailure unseen;
+    auto real = resolve(rootDirectory, directory, &unseen);
+    if (!real && unreadable && unseen.error != 0) {
+        *unreadable = describeLookFailure(unseen);
+    }
     if (!real || !isDirectory(*real)) {
         return;
     }
@@ -884,15 +1014,21 @@ void FileSystem::listLooseIn(const std::string& rootDirectory, const std::string
             add(*it);
         }
     } else {
-        for (fs::directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
-             !ec && it != end; it.increment(ec)) {
+        // Only the user directory's listings say when they could not be made.
+        const auto options =
+            unreadable ? fs::directory_options::none : fs::directory_options::skip_permission_denied;
+        for (fs::directory_iterator it(root, options, ec), end; !ec && it != end; it.increment(ec)) {
             add(*it);
+        }
+        if (ec && unreadable) {
+            *unreadable = describeLookFailure({*real, ec.value()});
         }
     }
 }
 
 void FileSystem::listFiles(std::vector<std::string>& out, const std::string& directory,
-                           const std::string& extension, bool userDirectory, bool recursive)
+                           const std::string& extension, bool userDirectory, bool recursive,
+                           std::string* unreadable)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     std::string dir = cleanRelative(directory);
@@ -901,7 +1037,7 @@ void FileSystem::listFiles(std::vector<std::string>& out, const std::string& dir
     }
     std::string ext = cleanExtension(extension);
     std::vector<std::string> names;
-    listLoose(dir, ext, recursive, names, userDirectory);
+    listLoose(dir, ext, recursive, names, userDirectory, userDirectory ? unreadable : nullptr);
     if (!userDirectory) {
         std::string prefix = dir.empty() ? std::string() : ZipPackage::makeKey(dir) + "/";
         for (auto it = m_packages.rbegin(); it != m_packages.rend(); ++it) {

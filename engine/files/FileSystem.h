@@ -82,6 +82,11 @@ public:
     // the result is false (getSaveSetError names the file). Sets nest: only
     // the outermost commit commits.
     static constexpr const char* kJournal = "save.jnl";
+    // The journal's list again, written once the journal has landed and
+    // before any file is put in place, removed after it: while it stands
+    // the save is known to have landed, and it finishes the save when the
+    // journal cannot be read.
+    static constexpr const char* kJournalCopy = "save.jnl.copy";
     void beginSaveSet();
     bool commitSaveSet();
     // Drops the set's temporaries; the old files stay.
@@ -102,11 +107,15 @@ public:
     bool saveSetBlocked() const { return m_saveSet.blocked; }
     // Start-up: finishes a save whose journal landed, or removes what an
     // unfinished one left (its temporaries and a journal still being
-    // written), so the saves read next are whole-old or whole-new. False,
-    // with the journal kept, when a file of it cannot be put in place or
-    // the journal itself cannot be read: the files on disk may then be part
-    // old and part new, and every save set fails without writing until a
-    // later call finishes it (getRecoveryError names the file and why).
+    // written), so the saves read next are whole-old or whole-new. A
+    // journal that cannot be read is finished from its copy. False, with
+    // the journal kept, when a file of it cannot be put in place or neither
+    // the journal nor its copy can be read: the files on disk may then be
+    // part old and part new, and every save set fails without writing until
+    // a later call finishes it (getRecoveryError names the file and why).
+    // With the journal gone (removed by the player as the message says), a
+    // copy that cannot be read finishes the save from the temporaries left,
+    // and without a copy none of it was put in place: it is undone.
     bool recoverSaveSet();
     const std::string& getRecoveryError() const { return m_recoveryError; }
     // For the start screens after recoverSaveSet failed: what is wrong and
@@ -118,6 +127,10 @@ public:
     // none. A write of that file outside a save set lands in
     // it while the journal stands (see open).
     std::string getJournalCopy(const std::string& name);
+    // False while a write of that file on its own would not be kept: an
+    // unfinished save that cannot be read may put its own copy in its place,
+    // or throw that copy away, so the write is refused.
+    bool keepsWriteOf(const std::string& name);
     // Tests: called at each step of a save set ("written <file>", "journal
     // written", "journal landed", "renamed <file>", "journal removed").
     // Returning false stops the save right there, as a killed program
@@ -135,17 +148,23 @@ public:
     {
         return readFile(name, userDirectory);
     }
+    // In the user directory a name that cannot be looked for (its folder
+    // cannot be listed) counts as there: it is not free to take.
     bool fileExists(const std::string& name, bool userDirectory = false);
     // The whole file of the user directory (an empty one too): Read;
     // Missing when there is none; Failed, with the system's reason, when it
     // is there but cannot be read.
     enum class UserRead { Read, Missing, Failed };
     UserRead readUserFile(const std::string& name, std::vector<uint8_t>& out, std::string& reason);
+    // Whether a file of the user directory is there, read or not: Read when
+    // it is, Missing only when the system says so, Failed (with the reason)
+    // when it cannot tell.
+    UserRead lookForUserFile(const std::string& name, std::string& reason);
     // The same through the running file system; Missing without one.
     static UserRead readUser(const std::string& name, std::vector<uint8_t>& out, std::string& reason);
 
-    // Deletes a file of the user directory; the result is not reported.
-    void deleteUserFile(const std::string& name);
+    // Deletes a file of the user directory; true when none is there now.
+    bool deleteUserFile(const std::string& name);
     // Renames a file of the user directory, replacing the target. Both names
     // are found as reads find them (each path component without regard to
     // case), so "chars/a" renames "Chars/a" and "chars/b" lands beside it.
@@ -164,8 +183,10 @@ public:
     // "*.tga"; empty or "*" for all) below the directory, relative to it and
     // with sub-folder prefixes when recursive; each name once, sorted without
     // regard to case. An absent directory adds nothing.
+    // In the user directory, a folder that cannot be listed adds nothing and
+    // (given `unreadable`) says "<folder>: <reason>" there.
     void listFiles(std::vector<std::string>& out, const std::string& directory, const std::string& extension,
-                   bool userDirectory = false, bool recursive = false);
+                   bool userDirectory = false, bool recursive = false, std::string* unreadable = nullptr);
     std::vector<std::string> listFiles(const std::string& directory, const std::string& extension,
                                        bool userDirectory = false)
     {
@@ -231,19 +252,39 @@ private:
         const ZipPackage::Member* member = nullptr;
     };
 
-    std::optional<std::string> resolve(const std::string& root, const std::string& relative);
+    // A folder whose names could not be listed, and why (an errno value).
+    struct LookFailure {
+        std::string folder;
+        int error = 0;
+    };
+    // Finds each component without regard to case; nothing when one is not
+    // there, and then `failure` names the folder that could not be listed,
+    // if that is why (the name is then not known to be missing).
+    std::optional<std::string> resolve(const std::string& root, const std::string& relative,
+                                       LookFailure* failure = nullptr);
+    // A name of the user directory as spelt on disk, as far as it is there.
+    std::string shownUserName(const std::string& name);
+    // A folder of the user directory as the player's messages name it:
+    // "Chars", or "the user folder" for the directory itself.
+    std::string shownFolder(const std::string& folder) const;
+    // "<folder>: <reason>", the folder as the player's messages name it.
+    std::string describeLookFailure(const LookFailure& failure) const;
+    // The real path a write of the file makes; nothing, with `why`, when a
+    // folder cannot be made or read.
     std::optional<std::string> resolveParent(const std::string& root, const std::string& relative,
-                                             bool create);
-    std::optional<std::string> lookupName(const std::string& directory, const std::string& lowerName);
+                                             bool create, std::string* why = nullptr);
+    std::optional<std::string> lookupName(const std::string& directory, const std::string& lowerName,
+                                          int* error = nullptr);
     void forgetListing(const std::string& directory);
     // `edited`: the user directory's edited folders first.
-    std::optional<Found> locate(const std::string& name, bool userDirectory, bool edited = true);
+    std::optional<Found> locate(const std::string& name, bool userDirectory, bool edited = true,
+                                LookFailure* failure = nullptr);
     bool readFound(const Found& found, std::vector<uint8_t>& out);
     bool modifiedTime(const std::string& name, bool userDirectory, int out[6]);
     void listLoose(const std::string& directory, const std::string& extension, bool recursive,
-                   std::vector<std::string>& names, bool userDirectory);
+                   std::vector<std::string>& names, bool userDirectory, std::string* unreadable = nullptr);
     void listLooseIn(const std::string& root, const std::string& directory, const std::string& extension,
-                     bool recursive, std::vector<std::string>& names);
+                     bool recursive, std::vector<std::string>& names, std::string* unreadable = nullptr);
 
     void runCommits();
     bool inSaveSet() const;
@@ -254,9 +295,10 @@ private:
     std::string userRelative(const std::string& path) const;
     // Where a write of the real path made outside a save set lands: the
     // path itself, or the temporary of a journal standing unfinished.
-    std::string landingBesideJournal(const std::string& path) const;
-    // A journal is there, or one may be: looking for it failed otherwise
-    // than with "no such file".
+    // Nothing when the write cannot be kept (see keepsWriteOf).
+    std::optional<std::string> landingBesideJournal(const std::string& path) const;
+    // A journal or its copy is there, or one may be: looking for it failed
+    // otherwise than with "no such file".
     bool journalMayStand() const;
 
     struct SaveSetState {
@@ -276,8 +318,11 @@ private:
     // Set when a test stopped a save: the run acts as killed from then on.
     bool m_saveSetStopped = false;
     std::string m_recoveryError;
-    // The failure was the journal's own: it cannot be read.
+    // The failure was the journal's own: neither it nor its copy can be
+    // read. What removing the journal then does.
     bool m_journalUnreadable = false;
+    enum class WayOut { None, Undo, FinishFromTemporaries };
+    WayOut m_wayOut = WayOut::None;
     std::function<bool(const std::string& step)> m_saveSetStepHook;
 
     mutable std::recursive_mutex m_mutex;

@@ -147,7 +147,9 @@ void FileSystem::noteSaveSetFailure(const std::string& name, const std::string& 
         return;
     }
     m_saveSet.failed = true;
-    m_saveSet.error = reason.empty() ? name : name + ": " + reason;
+    // The player reads the file's name as it is on disk ("Chars/Bryn.chr").
+    const std::string shown = name.starts_with("/") ? userRelative(name) : shownUserName(name);
+    m_saveSet.error = reason.empty() ? shown : shown + ": " + reason;
 }
 
 void FileSystem::failSaveSet(const std::string& name, const std::string& reason)
@@ -218,7 +220,7 @@ bool FileSystem::closeIntoSaveSet(std::unique_ptr<File> record)
         debugPrint(3, "Cannot write %s: %s; the previous save is kept\n", record->path.c_str(),
                    reason.c_str());
         std::remove(record->tempPath.c_str());
-        noteSaveSetFailure(record->name, reason);
+        noteSaveSetFailure(record->path, reason);
         return false;
     }
     if (std::find(m_saveSet.targets.begin(), m_saveSet.targets.end(), record->path) ==
@@ -305,7 +307,7 @@ bool FileSystem::commitSaveSet()
         }
         for (const std::string& folder : folders) {
             if (const int error = syncDirectory(folder)) {
-                return fail(userRelative(folder), error);
+                return fail(shownFolder(folder), error);
             }
         }
     }
@@ -313,6 +315,11 @@ bool FileSystem::commitSaveSet()
     // The journal: every target, then its count; it lands whole or not at all.
     const std::string journal = m_userDirectory + "/" + kJournal;
     const std::string journalTemp = journal + kTempSuffix;
+    const std::string copy = m_userDirectory + "/" + kJournalCopy;
+    // A copy standing from an earlier save would be taken for this one's.
+    if (std::remove(copy.c_str()) != 0 && errno != ENOENT) {
+        return fail(kJournalCopy, errno);
+    }
     std::string text = std::string(kJournalHead) + "\n";
     for (const std::string& target : targets) {
         text += userRelative(target) + "\n";
@@ -345,7 +352,7 @@ bool FileSystem::commitSaveSet()
     // back, and the save fails; one that cannot be taken back stands.
     if (const int synced = syncDirectory(m_userDirectory)) {
         if (std::remove(journal.c_str()) == 0) {
-            return fail(userRelative(m_userDirectory), synced);
+            return fail(shownFolder(m_userDirectory), synced);
         }
         debugPrint(3, "Cannot sync %s: %s; the save goes on from %s\n", m_userDirectory.c_str(),
                    std::strerror(synced), journal.c_str());
@@ -354,6 +361,32 @@ bool FileSystem::commitSaveSet()
         return false;
     }
     landed();
+    // Its copy, before any file is put in place: a journal that cannot be
+    // read later is finished from it, and without one nothing was placed.
+    {
+        std::FILE* out = std::fopen(copy.c_str(), "wb");
+        bool copied = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
+                      std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+        error = copied ? 0 : errno;
+        if (out != nullptr && std::fclose(out) != 0 && copied) {
+            copied = false;
+            error = errno;
+        }
+        if (copied) {
+            error = syncDirectory(m_userDirectory);
+            copied = error == 0;
+        }
+        if (!copied) {
+            std::remove(copy.c_str());
+            m_saveSet.error = std::string(kJournalCopy) + ": " + std::strerror(error);
+            debugPrint(3, "Cannot write %s: %s; the save is finished from %s at the next save or start\n",
+                       copy.c_str(), std::strerror(error), journal.c_str());
+            return false;
+        }
+    }
+    if (!saveSetStep("journal copied")) {
+        return false;
+    }
 
     // From here on the journal stands for the save: what a failure leaves,
     // it finishes at the next save or start.
@@ -376,7 +409,11 @@ bool FileSystem::commitSaveSet()
             debugPrint(3, "Cannot sync %s: %s\n", directory.c_str(), std::strerror(synced));
         }
     }
-    std::remove(journal.c_str());
+    // The copy goes after the journal: a copy standing alone says the save
+    // landed, which it did.
+    if (std::remove(journal.c_str()) == 0) {
+        std::remove(copy.c_str());
+    }
     if (const int synced = syncDirectory(m_userDirectory)) {
         debugPrint(3, "Cannot sync %s: %s\n", m_userDirectory.c_str(), std::strerror(synced));
     }
@@ -387,26 +424,35 @@ bool FileSystem::commitSaveSet()
 
 bool FileSystem::journalMayStand() const
 {
-    return presenceOf(m_userDirectory + "/" + kJournal) != Presence::Absent;
+    return presenceOf(m_userDirectory + "/" + kJournal) != Presence::Absent ||
+           presenceOf(m_userDirectory + "/" + kJournalCopy) != Presence::Absent;
 }
 
-std::string FileSystem::landingBesideJournal(const std::string& path) const
+std::optional<std::string> FileSystem::landingBesideJournal(const std::string& path) const
 {
     const std::string temp = path + kTempSuffix;
     // One that cannot be looked at may be the journal's.
     if (presenceOf(temp) == Presence::Absent) {
         return path;
     }
-    const JournalRead journal = readJournal(m_userDirectory + "/" + kJournal);
-    if (journal.targets) {
+    // The list that finishes the save: the journal's, or its copy's.
+    JournalRead journal = readJournal(m_userDirectory + "/" + kJournal);
+    const std::string copyPath = m_userDirectory + "/" + kJournalCopy;
+    const JournalRead copy = journal.targets ? JournalRead{} : readJournal(copyPath);
+    const std::optional<std::vector<std::string>>& targets = journal.targets ? journal.targets : copy.targets;
+    if (targets) {
         const std::string relative = userRelative(path);
-        return std::find(journal.targets->begin(), journal.targets->end(), relative) != journal.targets->end()
-                   ? temp
-                   : path;
+        return std::find(targets->begin(), targets->end(), relative) != targets->end() ? temp : path;
     }
-    // One that cannot be read is taken as whole: while a journal stands no
-    // other save writes, so every temporary beside it is one of its own.
-    return journal.torn ? path : temp;
+    // Neither can be read. A copy that is there says the save landed: it is
+    // finished, from the journal or from the temporaries it left, and every
+    // temporary beside it is its own (while a journal stands no other save
+    // writes). Without one, the save may yet be undone: a write into its
+    // temporary would go with it, and one beside it would be replaced.
+    if (presenceOf(copyPath) == Presence::Present && !copy.torn) {
+        return temp;
+    }
+    return std::nullopt;
 }
 
 std::string FileSystem::getJournalCopy(const std::string& name)
@@ -420,22 +466,61 @@ std::string FileSystem::getJournalCopy(const std::string& name)
     if (!path) {
         return std::string();
     }
-    const std::string landing = landingBesideJournal(*path);
-    return landing != *path ? landing : std::string();
+    const std::optional<std::string> landing = landingBesideJournal(*path);
+    return landing && *landing != *path ? *landing : std::string();
+}
+
+bool FileSystem::keepsWriteOf(const std::string& name)
+{
+    finishWrites();
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (inSaveSet() || !journalMayStand()) {
+        return true;
+    }
+    std::optional<std::string> path = resolveParent(m_userDirectory, name, false);
+    return !path || landingBesideJournal(*path).has_value();
 }
 
 std::string FileSystem::getRecoveryMessage() const
 {
-    // A journal that stays unreadable would block every start: the way out
-    // gives up that save (the next start removes what it left).
-    const std::string advice =
-        m_journalUnreadable ? "let the game read " + m_userDirectory + "/" + kJournal +
-                                  ", then try again. If it never can, remove that file, and the game goes "
-                                  "on without that save."
-                            : std::string("let the game read and write its folder, then try again.");
+    std::string advice = "let the game read and write its folder, then try again.";
+    if (m_journalUnreadable) {
+        const std::string journal = m_userDirectory + "/" + kJournal;
+        switch (m_wayOut) {
+        case WayOut::Undo:
+            advice =
+                "let the game read " + journal +
+                ", then try again. If it never can, remove that file: the game then goes back to the save "
+                "before, whole (nothing of the last one was put in place yet).";
+            break;
+        case WayOut::FinishFromTemporaries:
+            advice =
+                "let the game read " + journal +
+                ", then try again. If it never can, remove that file: the game then finishes the last save "
+                "whole from the files it left.";
+            break;
+        case WayOut::None:
+            advice = "let the game read " + journal + " or " + m_userDirectory + "/" + kJournalCopy +
+                     ", then try again.";
+            break;
+        }
+    }
     return "The last save could not be finished (" + m_recoveryError +
            ").\nNo game starts and no character is deleted until it is: " + advice;
 }
+
+namespace {
+
+// The temporaries a landed save left in a folder: "<target>.tmp", but not
+// a write beside the journal cut short ("<file>.tmp.tmp"), a set-aside copy's
+// scratch file or the journal's own.
+bool isSaveTemporary(const std::string& name)
+{
+    return name.ends_with(kTempSuffix) && !name.ends_with(std::string(kTempSuffix) + kTempSuffix) &&
+           name.find(".damaged.") == std::string::npos && !name.starts_with(FileSystem::kJournal);
+}
+
+} // namespace
 
 bool FileSystem::recoverSaveSet()
 {
@@ -446,7 +531,9 @@ bool FileSystem::recoverSaveSet()
     }
     m_recoveryError.clear();
     m_journalUnreadable = false;
+    m_wayOut = WayOut::None;
     const std::string journal = m_userDirectory + "/" + kJournal;
+    const std::string copyPath = m_userDirectory + "/" + kJournalCopy;
     // The characters' folder, however its name is spelt (every spelling
     // names it for the file system's lookups).
     std::set<std::string> directories = {m_userDirectory};
@@ -460,76 +547,131 @@ bool FileSystem::recoverSaveSet()
             }
         }
     }
-    int lookError = 0;
-    const Presence journalHere = presenceOf(journal, &lookError);
-    if (journalHere == Presence::Unknown) {
-        // Not "no such file": a journal may stand that cannot be looked at,
-        // and then the temporaries are the last save.
-        m_recoveryError = std::string(kJournal) + ": " + std::strerror(lookError);
-        m_journalUnreadable = true;
-        debugPrint(3, "Cannot read %s: %s; it and the files it names stay for the next start\n",
-                   journal.c_str(), std::strerror(lookError));
-        return false;
-    }
-    if (journalHere == Presence::Present) {
-        const JournalRead read = readJournal(journal);
-        if (!read.targets && !read.torn) {
-            // Only a journal read whole and found torn is thrown away: one
-            // that cannot be read may be whole, and then its temporaries are
-            // the last save. It stays with them, and each try reads it again.
-            m_recoveryError = std::string(kJournal) + ": " + read.error;
+    int journalError = 0;
+    const Presence journalHere = presenceOf(journal, &journalError);
+    const JournalRead read = journalHere == Presence::Present ? readJournal(journal) : JournalRead{};
+    // What finishes the save: the journal's list, its copy's, or the
+    // temporaries it left; with none of them the save never landed (or
+    // nothing of it was put in place), and what it left is removed.
+    std::optional<std::vector<std::string>> targets = read.targets;
+    bool fromTemporaries = false;
+    std::string finishedFrom = kJournal;
+    if (!targets && journalHere != Presence::Absent && !read.torn) {
+        // Not "no such file": a journal that cannot be looked at or read may
+        // be whole, and then its temporaries are the last save.
+        const std::string why = journalHere == Presence::Unknown ? std::strerror(journalError) : read.error;
+        int copyError = 0;
+        const Presence copyHere = presenceOf(copyPath, &copyError);
+        const JournalRead copy = copyHere == Presence::Present ? readJournal(copyPath) : JournalRead{};
+        if (!copy.targets) {
+            m_recoveryError = std::string(kJournal) + ": " + why;
             m_journalUnreadable = true;
-            debugPrint(3, "Cannot read %s: %s; it and the files it names stay for the next start\n",
-                       journal.c_str(), read.error.c_str());
+            m_wayOut = copyHere == Presence::Absent || copy.torn ? WayOut::Undo
+                       : copyHere == Presence::Present           ? WayOut::FinishFromTemporaries
+                                                                 : WayOut::None;
+            debugPrint(
+                3, "Cannot read %s: %s, nor its copy; it and the files it names stay for the next start\n",
+                journal.c_str(), why.c_str());
             return false;
         }
-        const std::optional<std::vector<std::string>>& targets = read.targets;
-        if (!targets) {
+        debugPrint(2, "Cannot read %s: %s; the last save is finished from its copy %s\n", journal.c_str(),
+                   why.c_str(), kJournalCopy);
+        targets = copy.targets;
+        finishedFrom = kJournalCopy;
+    } else if (!targets) {
+        // The journal is gone (the player's way out of one that could not be
+        // read) or read torn: the copy tells whether the save landed.
+        if (read.torn) {
             // Only a whole journal is ever renamed into place.
-            debugPrint(2, "%s: not a whole save journal; removed, the files stay as they are\n",
-                       journal.c_str());
-        } else {
-            size_t finished = 0;
-            for (const std::string& relative : *targets) {
-                const std::string target = m_userDirectory + "/" + relative;
-                const std::string temp = target + kTempSuffix;
-                directories.insert(getPathDirectory(target));
-                // A missing temporary was renamed before the run ended; one
-                // that cannot be looked at is not known to be.
-                const Presence tempHere = presenceOf(temp, &lookError);
-                if (tempHere == Presence::Absent) {
-                    continue;
-                }
-                if (tempHere == Presence::Unknown) {
-                    m_recoveryError = relative + ": " + std::strerror(lookError);
-                    debugPrint(3, "Cannot finish the interrupted save: %s: %s; %s stays for the next start\n",
-                               temp.c_str(), std::strerror(lookError), journal.c_str());
-                    return false;
-                }
-                if (std::rename(temp.c_str(), target.c_str()) != 0) {
-                    m_recoveryError = relative + ": " + std::strerror(errno);
-                    debugPrint(3, "Cannot finish the interrupted save: %s: %s; %s stays for the next start\n",
-                               temp.c_str(), std::strerror(errno), journal.c_str());
-                    return false;
-                }
-                ++finished;
-            }
-            for (const std::string& directory : directories) {
-                if (const int synced = syncDirectory(directory)) {
-                    debugPrint(3, "Cannot sync %s: %s\n", directory.c_str(), std::strerror(synced));
-                }
-            }
-            debugPrint(2,
-                       "The last save was interrupted after all its files were written; it is finished "
-                       "(%zu of %zu files renamed)\n",
-                       finished, targets->size());
+            debugPrint(2, "%s: not a whole save journal\n", journal.c_str());
         }
-        std::remove(journal.c_str());
+        int copyError = 0;
+        const Presence copyHere = presenceOf(copyPath, &copyError);
+        const JournalRead copy = copyHere == Presence::Present ? readJournal(copyPath) : JournalRead{};
+        if (copy.targets) {
+            targets = copy.targets;
+            finishedFrom = kJournalCopy;
+        } else if (copyHere == Presence::Unknown) {
+            m_recoveryError = std::string(kJournalCopy) + ": " + std::strerror(copyError);
+            m_journalUnreadable = true;
+            debugPrint(3, "Cannot look at %s: %s; the files of the last save stay for the next start\n",
+                       copyPath.c_str(), std::strerror(copyError));
+            return false;
+        } else if (copyHere == Presence::Present && !copy.torn) {
+            // It landed, and every temporary beside it is its own.
+            debugPrint(2, "%s cannot be read (%s); the last save is finished from the files it left\n",
+                       copyPath.c_str(), copy.error.c_str());
+            fromTemporaries = true;
+        }
+    }
+    if (fromTemporaries) {
+        targets.emplace();
+        for (const std::string& directory : directories) {
+            std::error_code ec;
+            for (fs::directory_iterator it(directory, fs::directory_options::skip_permission_denied, ec), end;
+                 !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                if (isSaveTemporary(name) && presenceOf(it->path().string()) != Presence::Absent) {
+                    const std::string path = it->path().string();
+                    targets->push_back(userRelative(path.substr(0, path.size() - std::strlen(kTempSuffix))));
+                }
+            }
+        }
+        finishedFrom = "the files it left";
+    }
+    if (targets) {
+        size_t finished = 0;
+        for (const std::string& relative : *targets) {
+            const std::string target = m_userDirectory + "/" + relative;
+            const std::string temp = target + kTempSuffix;
+            directories.insert(getPathDirectory(target));
+            // A missing temporary was renamed before the run ended. One that
+            // cannot be looked at is renamed all the same (a rename does not
+            // look into it): gone, it was put in place already.
+            int lookError = 0;
+            const Presence tempHere = presenceOf(temp, &lookError);
+            if (tempHere == Presence::Absent) {
+                continue;
+            }
+            if (std::rename(temp.c_str(), target.c_str()) == 0) {
+                ++finished;
+                continue;
+            }
+            const int renameError = errno;
+            if (tempHere == Presence::Unknown && renameError == ENOENT) {
+                continue;
+            }
+            // The file that stops it: the temporary when it cannot even be
+            // looked at, else what stands in the target's place.
+            const std::string stops = tempHere == Presence::Unknown ? relative + kTempSuffix : relative;
+            m_recoveryError = stops + ": " + std::strerror(renameError);
+            debugPrint(3, "Cannot finish the interrupted save: %s: %s; %s stays for the next start\n",
+                       (m_userDirectory + "/" + stops).c_str(), std::strerror(renameError), journal.c_str());
+            return false;
+        }
+        for (const std::string& directory : directories) {
+            if (const int synced = syncDirectory(directory)) {
+                debugPrint(3, "Cannot sync %s: %s\n", directory.c_str(), std::strerror(synced));
+            }
+        }
+        debugPrint(2,
+                   "The last save was interrupted after all its files were written; it is finished from %s "
+                   "(%zu of %zu files renamed)\n",
+                   finishedFrom.c_str(), finished, targets->size());
+    }
+    // The journal, then its copy: a copy left alone finishes nothing more.
+    if (journalHere != Presence::Absent && std::remove(journal.c_str()) != 0 && errno != ENOENT) {
+        debugPrint(3, "Cannot remove %s: %s\n", journal.c_str(), std::strerror(errno));
+    } else {
+        std::remove(copyPath.c_str());
+    }
+    if (journalHere != Presence::Absent || targets) {
         if (const int synced = syncDirectory(m_userDirectory)) {
             debugPrint(3, "Cannot sync %s: %s\n", m_userDirectory.c_str(), std::strerror(synced));
         }
     }
-    // Whatever temporary is left belongs to a save that never landed.
+    // Whatever temporary is left belongs to a save that never landed, or of
+    // which nothing was put in place.
     size_t removed = 0;
     for (const std::string& directory : directories) {
         std::error_code ec;

@@ -1,6 +1,8 @@
 #include "engine/platform/Directories.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -83,9 +85,16 @@ Directories Directories::resolve(const std::string& dataDirArg, const std::strin
         d.user = fs::absolute(userDirArg, ec).lexically_normal().string();
     } else {
         fs::path inBase = fs::path(d.base) / "User";
-        bool usable = fs::is_directory(inBase, ec) ? ::access(inBase.c_str(), W_OK) == 0
-                                                   : ::access(d.base.c_str(), W_OK) == 0;
+        const bool there = fs::is_directory(inBase, ec);
+        const bool usable = ::access(there ? inBase.c_str() : d.base.c_str(), W_OK) == 0;
+        const int error = errno;
         d.user = usable ? inBase.string() : xdgUserDirectory();
+        if (!usable) {
+            // Saves seem gone to a player who looks beside the game.
+            d.userMoved = "Saved characters and settings are kept in " + d.user +
+                          ": the game may not write in " + (there ? inBase.string() : d.base) + " (" +
+                          std::strerror(error) + ").";
+        }
     }
     while (d.user.size() > 1 && d.user.back() == '/') {
         d.user.pop_back();

@@ -15,6 +15,9 @@ struct Directories {
     std::string base;
     std::string user;
     std::string generated;
+    // Why the user directory is not the one under the base directory, for
+    // the player; empty when it is (or was given).
+    std::string userMoved;
 
     static std::string executableDirectory();
     // The build's defaults (empty when the build gave none).

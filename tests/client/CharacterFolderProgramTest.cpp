@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -240,6 +241,14 @@ TEST(CharacterFolderProgram, ContinueResumesTheCharacterOfTheLastSaveAfterAKill)
             },
             SIGKILL);
         ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+        if (row.saveFails) {
+            // The file is named as it is spelt on disk.
+            const std::string log = readFile(user.file("log.txt"));
+            EXPECT_NE(
+                log.find("The save was not made (Chars/Brannoc.his: " + std::string(std::strerror(EISDIR))),
+                std::string::npos)
+                << log;
+        }
         const std::string settings = readFile(user.file("user.cfg"));
         EXPECT_NE(settings.find(std::string("resumeGameChar \"") + row.resumed + "\""), std::string::npos)
             << settings;
@@ -261,10 +270,11 @@ TEST(CharacterFolderProgram, ContinueResumesTheCharacterOfTheLastSaveAfterAKill)
 // refused and the start screens say why; a key bound then and the settings
 // written at that run's end go into the unfinished save. The folder gone,
 // the next program cannot look at the journal at first (its stat fails: a
-// loop of links lies in its place), then may not read it: each time it keeps
-// the journal and its files, refuses Continue saying so, and reads it again
-// at the next Continue, which finishes the save whole and brings Brannoc
-// back with the key.
+// loop of links lies in its place), then may not read it, nor ever its
+// copy: each time it keeps the journal and its files, refuses Continue
+// saying so and what removing the journal does. The player removes it, and
+// the next Continue finishes the save whole from the files it left and
+// brings Brannoc back with the key.
 TEST(CharacterFolderProgram, ASaveThatCannotBeFinishedIsRefusedUntilItIsThenResumed)
 {
     for (const char* obstacleName : {"global.sav", "Brannoc.map"}) {
@@ -341,6 +351,10 @@ TEST(CharacterFolderProgram, ASaveThatCannotBeFinishedIsRefusedUntilItIsThenResu
         const std::filesystem::path aside = user.path() / "journal.aside";
         std::filesystem::rename(journal, aside);
         std::filesystem::create_symlink(FileSystem::kJournal, journal);
+        // Its copy cannot be read either, from here on.
+        const std::filesystem::path copy = user.path() / FileSystem::kJournalCopy;
+        ASSERT_TRUE(std::filesystem::exists(copy));
+        std::filesystem::permissions(copy, std::filesystem::perms::none);
         std::map<std::string, std::vector<uint8_t>> found;
         std::vector<std::string> keptUnseen, keptThrough;
         const auto kept = [&](std::vector<std::string>& out) {
@@ -368,9 +382,9 @@ TEST(CharacterFolderProgram, ASaveThatCannotBeFinishedIsRefusedUntilItIsThenResu
             {refused + std::strerror(EACCES),
              [&](int) {
                  kept(keptThrough);
+                 // It never can be read: the way out the start screens give.
                  std::error_code gone;
-                 std::filesystem::permissions(
-                     journal, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, gone);
+                 std::filesystem::remove(journal, gone);
                  return std::string("resumeGame\n");
              }},
             {" joins as entity %d",
@@ -389,6 +403,14 @@ TEST(CharacterFolderProgram, ASaveThatCannotBeFinishedIsRefusedUntilItIsThenResu
                   std::string::npos)
             << resumed.out;
         EXPECT_NE(resumed.out.find(refused + std::strerror(ELOOP) + ")"), std::string::npos) << resumed.out;
+        EXPECT_NE(
+            resumed.out.find("If it never can, remove that file: the game then finishes the last save whole "
+                             "from the files it left."),
+            std::string::npos)
+            << resumed.out;
+        EXPECT_NE(readFile(user.file("log.txt")).find("the last save is finished from the files it left"),
+                  std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(copy));
         EXPECT_EQ(keptUnseen, temporaries) << "the unseen journal's files went";
         EXPECT_EQ(keptThrough, temporaries) << "the unread journal's files went";
         EXPECT_NE(resumed.out.find("Brannoc joins as entity"), std::string::npos) << resumed.out;
@@ -459,6 +481,45 @@ TEST(CharacterFolderProgram, ASecondProgramOnAHeldFolderRefusesAndTouchesNothing
                           user.path().string() + "/gloamreach.lock: " + std::strerror(EACCES) + ")\""),
         std::string::npos)
         << readOnly.out;
+
+    // Without --user-dir, a "User" folder beside the game data that may not
+    // be written: the program keeps its files in the user's own data folder,
+    // and the main menu says where and why.
+    {
+        TempDir game;
+        for (const auto& entry : std::filesystem::directory_iterator(gameDataPath())) {
+            if (entry.path().filename() != "User") {
+                std::filesystem::create_directory_symlink(entry.path(),
+                                                          game.path() / entry.path().filename());
+            }
+        }
+        std::filesystem::create_directories(game.path() / "User");
+        std::filesystem::permissions(game.path() / "User",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        const char* home = std::getenv("HOME");
+        const std::string homeBefore = home ? home : "";
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        const std::string xdgBefore = xdg ? xdg : "";
+        setenv("HOME", game.file("home").c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        RunResult moved = withoutRootsRights([&] {
+            return runProgram({"--headless", "--data-dir", game.path().string()}, "set StartMessage\nquit\n",
+                              true);
+        });
+        home ? setenv("HOME", homeBefore.c_str(), 1) : unsetenv("HOME");
+        if (xdg) {
+            setenv("XDG_DATA_HOME", xdgBefore.c_str(), 1);
+        }
+        std::filesystem::permissions(game.path() / "User", std::filesystem::perms::owner_all);
+        EXPECT_EQ(moved.exitCode, 0) << moved.err;
+        EXPECT_NE(moved.out.find("StartMessage is \"Saved characters and settings are kept in " +
+                                 game.file("home/.local/share/gloamreach/User") +
+                                 ": the game may not write in " + game.file("User") + " (" +
+                                 std::strerror(EACCES) + ").\""),
+                  std::string::npos)
+            << moved.out;
+        EXPECT_TRUE(std::filesystem::exists(game.file("home/.local/share/gloamreach/User/log.txt")));
+    }
 
     // Settings that cannot be read: the program goes on and the start
     // screens say so; nothing is written over them (a key bound, a new

@@ -13,6 +13,7 @@
 #include "engine/console/KeyNames.h"
 #include "engine/console/UserVarSystem.h"
 #include "engine/data/Localization.h"
+#include "engine/files/FileSystem.h"
 #include "engine/input/KeyCodes.h"
 #include "game/covenants/ActorCovenant.h"
 #include "game/definitions/GameData.h"
@@ -236,6 +237,11 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
     ASSERT_GT(cutMap.size(), 8u);
     cutMap.resize(cutMap.size() / 2);
     writeFileBytes(chars / "Orla.map", cutMap);
+    // The statistics cut too: a note the start screens keep for the run.
+    std::vector<uint8_t> cutStats = readFileBytes(chars / "global.sts");
+    ASSERT_GT(cutStats.size(), 8u);
+    cutStats.resize(cutStats.size() / 2);
+    writeFileBytes(chars / "global.sts", cutStats);
     const std::vector<uint8_t> history = readFileBytes(chars / "Orla.his");
     std::filesystem::permissions(chars / "Orla.his", std::filesystem::perms::none);
     ASSERT_NO_FATAL_FAILURE(SetUp());
@@ -287,8 +293,26 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
     ASSERT_NO_FATAL_FAILURE(saveAndExit());
     EXPECT_EQ(readFileBytes(chars / "Orla.his"), history);
     EXPECT_EQ(readFileBytes(chars / "Orla.map.damaged"), cutMap);
-    std::filesystem::permissions(chars / "Orla.his",
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    // Deleted on Load character in this program, her files go and so does
+    // what was kept of them: a new Orla made next has her history saved.
+    // The statistics' note stays on the start screens.
+    const std::string statsNote = var("StartMessage");
+    EXPECT_NE(statsNote.find("The statistics file Chars/global.sts was damaged"), std::string::npos)
+        << statsNote;
+    ASSERT_NO_FATAL_FAILURE(open("LoadCharacter", "LoadCharacter"));
+    ASSERT_NO_FATAL_FAILURE(clickRow("LoadCharacter::Characters", "Orla"));
+    click("LoadCharacter::Delete");
+    step();
+    for (const char* file : {"Orla.chr", "Orla.his", "Orla.map", "Orla.wld"}) {
+        EXPECT_FALSE(std::filesystem::exists(chars / file)) << file;
+    }
+    EXPECT_EQ(var("StartMessage"), statsNote);
+    click("LoadCharacter::Back");
+    ASSERT_NO_FATAL_FAILURE(newCharacter("Orla", "3 covenants", "Hard"));
+    ASSERT_NO_FATAL_FAILURE(saveAndExit());
+    EXPECT_GT(readFileBytes(chars / "Orla.his").size(), 4u) << "her history was not saved";
+    EXPECT_GT(readFileBytes(chars / "Orla.map").size(), 4u) << "her map was not saved";
 
     ASSERT_NO_FATAL_FAILURE(newCharacter("Wren", "Random", "Easy"));
     EXPECT_EQ(var("NumAiCovenants"), "0");
@@ -298,6 +322,70 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
     for (const ActorCovenant* covenant : made) {
         EXPECT_EQ(covenant->getDifficulty(), 0) << covenant->getName();
     }
+
+    // Wren's save stops as a killed program's stops, once her character is
+    // put in place and before her map is, and a folder takes her map's
+    // place: the next program cannot finish the save, and its main menu
+    // says so before any start is tried. Delete on Load character deletes
+    // nothing then and says why. The folder gone, the next program finishes
+    // the save, its Delete deletes her, and the program after lists her not
+    // and finds none of her files.
+    FileSystem::instance()->setSaveSetStepHook(
+        [](const std::string& step) { return step != "renamed Chars/Wren.chr"; });
+    run("saveAndExit");
+    step();
+    Application::runConsoleLine("quit");
+    app->shutdown();
+    app.reset();
+    ASSERT_TRUE(std::filesystem::exists(chars / "Wren.map.tmp"));
+    std::filesystem::create_directories(chars / "Wren.map");
+    writeFileBytes(chars / "Wren.map" / "in the way", {'x'});
+    const auto wrenFiles = [&chars] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(chars)) {
+            if (entry.path().filename().string().starts_with("Wren.")) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> waiting = wrenFiles();
+    const std::string unfinished = "The last save could not be finished (Chars/Wren.map: ";
+    ASSERT_NO_FATAL_FAILURE(SetUp());
+    step();
+    EXPECT_EQ(var("StartMessage").rfind(unfinished, 0), 0u) << var("StartMessage");
+    ASSERT_NO_FATAL_FAILURE(open("LoadCharacter", "LoadCharacter"));
+    ASSERT_NO_FATAL_FAILURE(clickRow("LoadCharacter::Characters", "Wren"));
+    click("LoadCharacter::Delete");
+    step();
+    EXPECT_EQ(wrenFiles(), waiting);
+    EXPECT_EQ(var("StartMessage").rfind(unfinished, 0), 0u) << var("StartMessage");
+    click("LoadCharacter::Back");
+    Application::runConsoleLine("quit");
+    app->shutdown();
+    app.reset();
+    std::filesystem::remove_all(chars / "Wren.map");
+    for (int program = 1; program <= 2; ++program) {
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        ASSERT_NO_FATAL_FAILURE(open("LoadCharacter", "LoadCharacter"));
+        const auto* list = dynamic_cast<UIList*>(ui->findWidget("LoadCharacter::Characters"));
+        ASSERT_NE(list, nullptr);
+        const bool listed = std::any_of(list->getItems().begin(), list->getItems().end(),
+                                        [](const ListEntry& row) { return row.value == "Wren"; });
+        EXPECT_EQ(listed, program == 1);
+        if (program == 1) {
+            ASSERT_NO_FATAL_FAILURE(clickRow("LoadCharacter::Characters", "Wren"));
+            click("LoadCharacter::Delete");
+            step();
+        }
+        EXPECT_TRUE(wrenFiles().empty()) << wrenFiles().front();
+        click("LoadCharacter::Back");
+        Application::runConsoleLine("quit");
+        app->shutdown();
+        app.reset();
+    }
+    ASSERT_NO_FATAL_FAILURE(SetUp());
 }
 
 // A level-30 character's New world offers Champion (not Elite), starts it
@@ -356,6 +444,83 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
         EXPECT_EQ(readFileBytes(file), bytes);
         click("NewWorld::Back");
         click("LoadCharacter::Back");
+    }
+
+    // The characters' folder, then the user folder, that cannot be listed,
+    // through two new programs each: no screen calls a character missing
+    // (Load character says why it lists none, Continue why it cannot
+    // resume), Continue keeps its character through Quit, and New game
+    // takes no name it cannot check, nor makes a second characters' folder.
+    // Listed again, Continue resumes.
+    {
+        using std::filesystem::perms;
+        struct Unlisted {
+            std::filesystem::path folder;
+            perms mode;
+            std::string named;
+        };
+        const std::string denied = std::strerror(EACCES);
+        for (const Unlisted& row :
+             {Unlisted{user.path() / "Chars", perms::none, "Chars"},
+              Unlisted{user.path(), perms::owner_write | perms::owner_exec, "the user folder"}}) {
+            SCOPED_TRACE(row.named);
+            ASSERT_EQ(var("resumeGameChar"), "Aldra");
+            Application::runConsoleLine("quit");
+            app->shutdown();
+            app.reset();
+            std::filesystem::permissions(row.folder, row.mode);
+            {
+                const UsersRights asUser;
+                for (int program = 1; program <= 2; ++program) {
+                    SCOPED_TRACE("program " + std::to_string(program));
+                    ASSERT_NO_FATAL_FAILURE(SetUp());
+                    ASSERT_NO_FATAL_FAILURE(open("LoadCharacter", "LoadCharacter"));
+                    const auto* list = dynamic_cast<UIList*>(ui->findWidget("LoadCharacter::Characters"));
+                    ASSERT_NE(list, nullptr);
+                    EXPECT_TRUE(list->getItems().empty());
+                    EXPECT_EQ(var("StartMessage"),
+                              "The saved characters cannot be listed (" + row.named + ": " + denied +
+                                  ").\nThey are left as they are: let the game read that "
+                                  "folder, then try again.");
+                    click("LoadCharacter::Back");
+                    step();
+                    click("Main::Continue");
+                    step();
+                    EXPECT_FALSE(Client::instance()->isJoined());
+                    EXPECT_NE(var("StartMessage").find("cannot be read (" + denied + ")"), std::string::npos)
+                        << var("StartMessage");
+                    EXPECT_EQ(var("StartMessage").find("missing"), std::string::npos) << var("StartMessage");
+                    EXPECT_EQ(var("resumeGameChar"), "Aldra");
+                    ASSERT_NO_FATAL_FAILURE(open("NewGame", "NewCharacter"));
+                    setVar("PlayerName", "Pim");
+                    setVar("CovenantName", "Pim Kin");
+                    click("NewCharacter::Start");
+                    step();
+                    EXPECT_FALSE(Client::instance()->isJoined());
+                    EXPECT_EQ(
+                        var("StartMessage"),
+                        "Cannot start Pim: the game cannot tell whether a character of that name is saved (" +
+                            row.named + ": " + denied +
+                            ").\nIt takes no name it cannot check: let the game read its folder, then try "
+                            "again.");
+                    click("NewCharacter::Back");
+                    Application::runConsoleLine("quit");
+                    app->shutdown();
+                    app.reset();
+                }
+            }
+            std::filesystem::permissions(row.folder, perms::owner_all);
+            const std::vector<uint8_t> settings = readFileBytes(user.path() / "user.cfg");
+            EXPECT_NE(std::string(settings.begin(), settings.end()).find("resumeGameChar \"Aldra\""),
+                      std::string::npos);
+            EXPECT_FALSE(std::filesystem::exists(user.path() / "chars"));
+            ASSERT_NO_FATAL_FAILURE(SetUp());
+        }
+        step();
+        click("Main::Continue");
+        ASSERT_TRUE(frameUntil([] { return joined(0); })) << var("StartMessage");
+        EXPECT_EQ(Client::instance()->getLocalPlayer()->stats.get(PlayerClient::kStatLevel), 30);
+        ASSERT_NO_FATAL_FAILURE(saveAndExit());
     }
 
     PlayerCovenantClient before;

@@ -3,13 +3,24 @@
 #include "support/TestSupport.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <thread>
+#include <ucontext.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -86,19 +97,21 @@ TEST(FileSystemWrite, FailedCommitKeepsTheOldTarget)
 
 namespace {
 
-// The two files of a save that a sword moves between: the covenant's stash
-// and the character's bag, each "sword" or "".
+// The files of a save that a sword moves between: the covenant's stash and
+// the character's bag, each "sword" or "", and the settings saved with them.
 struct StashAndBag {
     std::string stash;
     std::string bag;
+    std::string settings;
 };
 
 StashAndBag readPair(const TempDir& dir)
 {
-    return {readText(dir.file("user/Chars/global.sav")), readText(dir.file("user/Chars/Aldric.chr"))};
+    return {readText(dir.file("user/Chars/global.sav")), readText(dir.file("user/Chars/Aldric.chr")),
+            readText(dir.file("user/user.cfg"))};
 }
 
-// Writes the pair as one save set; the hook sees each step. `onLanding`
+// Writes the files as one save set; the hook sees each step. `onLanding`
 // waits for the set to land.
 bool savePair(FileSystem& files, const StashAndBag& pair, std::function<void()> onLanding = nullptr)
 {
@@ -106,8 +119,9 @@ bool savePair(FileSystem& files, const StashAndBag& pair, std::function<void()> 
     if (onLanding) {
         files.afterSaveSetLands(std::move(onLanding));
     }
-    for (const auto& [name, text] :
-         {std::pair{"Chars/global.sav", pair.stash}, {"chars/Aldric.chr", pair.bag}}) {
+    for (const auto& [name, text] : {std::pair{"Chars/global.sav", pair.stash},
+                                     {"chars/Aldric.chr", pair.bag},
+                                     {"user.cfg", pair.settings}}) {
         File* file = files.open(name, true, false, true, true);
         if (file) {
             files.write(file, text);
@@ -117,16 +131,89 @@ bool savePair(FileSystem& files, const StashAndBag& pair, std::function<void()> 
     return files.commitSaveSet();
 }
 
+// A write of the settings on their own, as a key bound makes it: false when
+// the file system refuses it.
+bool writeSettings(FileSystem& files, const std::string& text)
+{
+    File* file = files.open("user.cfg", true, false, true);
+    return file && files.write(file, text) && files.close(file);
+}
+
 std::vector<std::string> leftovers(const TempDir& dir)
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(dir.file("user"))) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".tmp") || name == FileSystem::kJournal) {
+        if (name.ends_with(".tmp") || name == FileSystem::kJournal || name == FileSystem::kJournalCopy) {
             names.push_back(name);
         }
     }
     return names;
+}
+
+#if defined(__x86_64__)
+// The folder (by the end of its path) whose fsync fails, and with what.
+const char* g_failingFolder = nullptr;
+int g_folderSyncError = 0;
+
+// Every fsync of the thread comes here: a folder's whose path ends so fails
+// with the error, any other file is synced (by fdatasync, which is let
+// through).
+void onTrappedSync(int, siginfo_t*, void* context)
+{
+    auto* registers = static_cast<ucontext_t*>(context);
+    const int fd = static_cast<int>(registers->uc_mcontext.gregs[REG_RDI]);
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = ::readlink(link, path, sizeof path - 1);
+    struct stat st;
+    long result = 0;
+    const size_t suffix = std::strlen(g_failingFolder);
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && length >= static_cast<ssize_t>(suffix) &&
+        std::memcmp(path + length - static_cast<ssize_t>(suffix), g_failingFolder, suffix) == 0) {
+        result = -g_folderSyncError;
+    } else {
+        result = ::syscall(SYS_fdatasync, fd) == 0 ? 0 : -errno;
+    }
+    registers->uc_mcontext.gregs[REG_RAX] = result;
+}
+#endif
+
+// Runs the work on a thread of its own whose fsync calls are trapped: the
+// folder's fails with the error (the call itself, not the opening of the
+// folder before it).
+void failingFolderSyncs(const char* folder, int error, const std::function<void()>& work)
+{
+#if defined(__x86_64__)
+    g_failingFolder = folder;
+    g_folderSyncError = error;
+    struct sigaction trap {};
+    struct sigaction before {};
+    trap.sa_sigaction = onTrappedSync;
+    trap.sa_flags = SA_SIGINFO;
+    ASSERT_EQ(sigaction(SIGSYS, &trap, &before), 0);
+    std::thread trapped([&] {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        // The filter and its flag stay with this thread, which ends here.
+        ASSERT_EQ(prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0) << std::strerror(errno);
+        ASSERT_EQ(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program), 0) << std::strerror(errno);
+        work();
+    });
+    trapped.join();
+    sigaction(SIGSYS, &before, nullptr);
+#else
+    GTEST_SKIP() << "the fsync trap is written for x86-64";
+#endif
 }
 
 } // namespace
@@ -137,13 +224,19 @@ std::vector<std::string> leftovers(const TempDir& dir)
 // of the stopped save is left lying about. Only once the journal has landed
 // is the save the new one. So too when the next start cannot open the
 // journal once (no file can be opened then), or cannot look at it (its
-// stat fails, here with a loop of links where it lies): it keeps the journal
-// and its temporaries, makes no save beside them, and the start after
-// finishes it.
+// stat fails, here with a loop of links where it lies): without a copy of
+// the journal to finish from, it keeps the journal and its temporaries,
+// makes no save beside them, and the start after finishes it. And when the
+// journal and its copy stay unreadable for good and the player removes the
+// journal, as the start screens say: the save is finished whole from the
+// files it left, or undone whole when nothing of it was put in place. The
+// settings written on their own meanwhile (a key bound) are where the next
+// start reads them, or refused and the player told.
 TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
 {
-    const StashAndBag before{"sword", ""};
-    const StashAndBag after{"", "sword"};
+    const StashAndBag before{"sword", "", "resume Aldric"};
+    const StashAndBag after{"", "sword", "resume Brannoc"};
+    const std::string bound = "resume Brannoc\nbind b";
     std::vector<std::string> steps;
     {
         TempDir dir;
@@ -155,22 +248,29 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
         });
         ASSERT_TRUE(savePair(files, after));
     }
-    const std::vector<std::string> expected = {
-        "written Chars/global.sav", "written Chars/Aldric.chr", "journal written", "journal landed",
-        "renamed Chars/global.sav", "renamed Chars/Aldric.chr", "journal removed"};
+    const std::vector<std::string> expected = {"written Chars/global.sav", "written Chars/Aldric.chr",
+                                               "written user.cfg",         "journal written",
+                                               "journal landed",           "journal copied",
+                                               "renamed Chars/global.sav", "renamed Chars/Aldric.chr",
+                                               "renamed user.cfg",         "journal removed"};
     ASSERT_EQ(steps, expected);
+    constexpr size_t kLanded = 4;
+    constexpr size_t kCopied = 5;
     rlimit files{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
-    for (size_t run = 0; run < 3 * steps.size(); ++run) {
-        const size_t stop = run / 3;
-        const bool unreadable = run % 3 == 1;
-        const bool unseen = run % 3 == 2;
+    for (size_t run = 0; run < 4 * steps.size(); ++run) {
+        const size_t stop = run / 4;
+        const bool unreadable = run % 4 == 1;
+        const bool unseen = run % 4 == 2;
+        const bool wayOut = run % 4 == 3;
         SCOPED_TRACE("stopped at " + steps[stop] + (unreadable ? ", the journal not opened once" : "") +
-                     (unseen ? ", the journal not looked at once" : ""));
+                     (unseen ? ", the journal not looked at once" : "") +
+                     (wayOut ? ", the journal and its copy never read, the journal removed" : ""));
         TempDir dir;
         LogCapture capture;
         dir.write("user/Chars/global.sav", before.stash);
         dir.write("user/Chars/Aldric.chr", before.bag);
+        dir.write("user/user.cfg", before.settings);
         {
             FileSystem files(dir.file("base"), dir.file("user"));
             size_t step = 0;
@@ -179,11 +279,20 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
             bool ran = false;
             EXPECT_EQ(savePair(files, after, [&ran] { ran = true; }), stop + 1 == steps.size());
             // What waits for the landing runs once the journal is in place.
-            EXPECT_EQ(ran, stop > 3);
+            EXPECT_EQ(ran, stop > kLanded);
         }
         FileSystem next(dir.file("base"), dir.file("user"));
         const bool stands = std::filesystem::exists(dir.file("user/save.jnl"));
-        EXPECT_EQ(stands, stop >= 3 && stop + 1 < steps.size());
+        EXPECT_EQ(stands, stop >= kLanded && stop + 1 < steps.size());
+        const bool copied = std::filesystem::exists(dir.file("user/save.jnl.copy"));
+        EXPECT_EQ(copied, stop >= kCopied && stop + 1 < steps.size());
+        // The settings written on their own while the start is refused.
+        bool boundKept = false;
+        const auto bindKey = [&] {
+            const bool kept = next.keepsWriteOf("user.cfg");
+            EXPECT_EQ(writeSettings(next, bound), kept);
+            boundKept = kept;
+        };
         if (unreadable) {
             const auto left = leftovers(dir);
             const rlimit none{0, files.rlim_max};
@@ -207,27 +316,67 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
             }
             fs::create_symlink(FileSystem::kJournal, journal, ec);
             const auto left = leftovers(dir);
-            EXPECT_FALSE(next.recoverSaveSet());
-            EXPECT_EQ(next.getRecoveryError(), "save.jnl: " + std::string(std::strerror(ELOOP)));
-            EXPECT_NE(next.getRecoveryMessage().find("If it never can, remove that file"), std::string::npos)
-                << next.getRecoveryMessage();
-            // A write on its own lands in the temporary it may take up.
-            const std::string temp = dir.file("user/Chars/global.sav.tmp");
-            EXPECT_EQ(next.getJournalCopy("chars/global.sav"), fs::exists(temp) ? temp : "");
-            EXPECT_FALSE(savePair(next, before));
-            EXPECT_TRUE(next.saveSetBlocked());
-            EXPECT_EQ(leftovers(dir), left) << "the journal or a temporary went";
+            // Its copy finishes it; without one it waits.
+            EXPECT_EQ(next.recoverSaveSet(), copied);
+            if (copied) {
+                EXPECT_TRUE(capture.contains("the last save is finished from its copy save.jnl.copy", 2));
+            } else {
+                EXPECT_EQ(next.getRecoveryError(), "save.jnl: " + std::string(std::strerror(ELOOP)));
+                EXPECT_NE(
+                    next.getRecoveryMessage().find("If it never can, remove that file: the game then goes "
+                                                   "back to the save before, whole"),
+                    std::string::npos)
+                    << next.getRecoveryMessage();
+                // A write on its own never lands in a temporary that
+                // removing the journal throws away.
+                const std::string temp = dir.file("user/Chars/global.sav.tmp");
+                EXPECT_EQ(next.getJournalCopy("chars/global.sav"), "");
+                EXPECT_EQ(next.keepsWriteOf("chars/global.sav"), !fs::exists(temp));
+                bindKey();
+                EXPECT_FALSE(savePair(next, before));
+                EXPECT_TRUE(next.saveSetBlocked());
+                EXPECT_EQ(leftovers(dir), left) << "the journal or a temporary went";
+            }
             fs::remove(journal, ec);
             if (stands) {
                 fs::rename(aside, journal, ec);
             }
         }
+        if (wayOut && stands) {
+            const fs::path journal = dir.file("user/save.jnl");
+            const fs::path copy = dir.file("user/save.jnl.copy");
+            std::error_code ec;
+            fs::permissions(journal, fs::perms::none, ec);
+            fs::permissions(copy, fs::perms::none, ec);
+            {
+                const UsersRights asUser;
+                EXPECT_FALSE(next.recoverSaveSet());
+                EXPECT_EQ(next.getRecoveryError(), "save.jnl: " + std::string(std::strerror(EACCES)));
+                // The start screens say which way removing it goes.
+                EXPECT_NE(
+                    next.getRecoveryMessage().find(copied ? "finishes the last save whole from the files it "
+                                                            "left"
+                                                          : "goes back to the save before, whole"),
+                    std::string::npos)
+                    << next.getRecoveryMessage();
+                bindKey();
+                fs::remove(journal);
+                capture.clear();
+                EXPECT_TRUE(next.recoverSaveSet());
+            }
+            EXPECT_TRUE(capture.contains(copied ? "the last save is finished from the files it left"
+                                                : "they are removed and the previous save stays",
+                                         2));
+        }
         next.recoverSaveSet();
         const StashAndBag found = readPair(dir);
-        const bool landed = stop >= 3;
+        // Removing the journal finishes the save only where it could be
+        // finished whole without it.
+        const bool landed = wayOut && stands ? copied : stop >= kLanded;
         EXPECT_EQ(found.stash, landed ? after.stash : before.stash);
         EXPECT_EQ(found.bag, landed ? after.bag : before.bag);
         EXPECT_EQ((found.stash == "sword") + (found.bag == "sword"), 1) << "the sword is not there once";
+        EXPECT_EQ(found.settings, boundKept ? bound : landed ? after.settings : before.settings);
         EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
         // A save after the start is made whole again.
         EXPECT_TRUE(savePair(next, before));
@@ -264,18 +413,31 @@ TEST(FileSystemSaveSet, AFileThatCannotBeWrittenKeepsTheWholeOldSave)
     EXPECT_EQ(readPair(dir).bag, "");
     EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
     EXPECT_TRUE(capture.contains("The save was not made", 3));
-    {
-        // The characters' folder may be written in but not opened to sync.
-        fs::permissions(dir.file("user/Chars"), fs::perms::owner_write | fs::perms::owner_exec);
-        const UsersRights asUser;
-        EXPECT_FALSE(savePair(files, {"", "sword"}));
-        EXPECT_EQ(files.getSaveSetError(), "Chars: " + std::string(std::strerror(EACCES)));
-        EXPECT_FALSE(files.saveSetLanded());
+    // A folder's fsync that fails as a failing disk fails it: the save is
+    // not made. One whose file system does not sync folders (EINVAL) is
+    // made.
+    struct SyncRow {
+        const char* folder;
+        int error;
+        const char* named;
+    };
+    for (const SyncRow& row : {SyncRow{"/Chars", EIO, "Chars"}, SyncRow{"/user", EIO, "the user folder"},
+                               SyncRow{"/Chars", EINVAL, nullptr}}) {
+        SCOPED_TRACE(std::string(row.folder) + ": " + std::strerror(row.error));
+        bool saved = true;
+        failingFolderSyncs(row.folder, row.error, [&] { saved = savePair(files, {"", "sword", ""}); });
+        EXPECT_EQ(saved, row.named == nullptr);
+        EXPECT_EQ(files.saveSetLanded(), row.named == nullptr);
+        EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
+        if (row.named) {
+            EXPECT_EQ(files.getSaveSetError(), row.named + std::string(": ") + std::strerror(row.error));
+            EXPECT_EQ(readPair(dir).stash, "sword");
+            EXPECT_EQ(readPair(dir).bag, "");
+        } else {
+            EXPECT_EQ(readPair(dir).bag, "sword");
+            ASSERT_TRUE(savePair(files, {"sword", "", ""}));
+        }
     }
-    fs::permissions(dir.file("user/Chars"), fs::perms::owner_all);
-    EXPECT_EQ(readPair(dir).stash, "sword");
-    EXPECT_EQ(readPair(dir).bag, "");
-    EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
 
     // Journals that are not whole: cut, naming a file outside the folder.
     for (const char* journal : {"Gloamreach save journal 1\nchars/Aldric.chr\n",
@@ -290,14 +452,31 @@ TEST(FileSystemSaveSet, AFileThatCannotBeWrittenKeepsTheWholeOldSave)
         EXPECT_TRUE(capture.contains("not a whole save journal", 2));
     }
 
-    // A temporary of a whole journal that cannot be looked at is not taken
-    // as put in place: the journal stays with it.
-    dir.write("user/save.jnl", "Gloamreach save journal 1\nChars/Aldric.chr\nend 1\n");
+    // A temporary of a whole journal that cannot be looked at is put in
+    // place all the same (a rename does not look into it): the save is
+    // whole, and the file is read or not as it is.
+    const std::string journalOfTheBag = "Gloamreach save journal 1\nChars/Aldric.chr\nend 1\n";
+    dir.write("user/save.jnl", journalOfTheBag);
     fs::create_symlink("Aldric.chr.tmp", dir.file("user/Chars/Aldric.chr.tmp"));
-    EXPECT_FALSE(files.recoverSaveSet());
-    EXPECT_EQ(files.getRecoveryError(), "Chars/Aldric.chr: " + std::string(std::strerror(ELOOP)));
-    EXPECT_TRUE(fs::exists(dir.file("user/save.jnl")));
-    fs::remove(dir.file("user/Chars/Aldric.chr.tmp"));
+    EXPECT_TRUE(files.recoverSaveSet()) << files.getRecoveryError();
+    EXPECT_TRUE(fs::is_symlink(dir.file("user/Chars/Aldric.chr")));
+    EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
+    fs::remove(dir.file("user/Chars/Aldric.chr"));
+    dir.write("user/Chars/Aldric.chr", "");
+    // One that can neither be looked at nor put in place stops the start,
+    // which names it, until it can be.
+    dir.write("user/save.jnl", journalOfTheBag);
+    dir.write("user/Chars/Aldric.chr.tmp", "sword");
+    fs::permissions(dir.file("user/Chars"), fs::perms::none);
+    {
+        const UsersRights asUser;
+        EXPECT_FALSE(files.recoverSaveSet());
+        EXPECT_EQ(files.getRecoveryError(), "Chars/Aldric.chr.tmp: " + std::string(std::strerror(EACCES)));
+    }
+    fs::permissions(dir.file("user/Chars"), fs::perms::owner_all);
+    EXPECT_TRUE(files.recoverSaveSet());
+    EXPECT_EQ(readPair(dir).bag, "sword");
+    dir.write("user/Chars/Aldric.chr", "");
 
     // A whole journal with a file that cannot be put in place stays, and
     // the next save, killed after its first file, leaves no temporary the
@@ -330,7 +509,7 @@ TEST(FileSystemSaveSet, AFileThatCannotBeWrittenKeepsTheWholeOldSave)
     EXPECT_EQ(readText(dir.file("user/Chars/Aldric.chr")), "a sword");
     files.setSaveSetStepHook([](const std::string& step) { return !step.starts_with("written"); });
     bool ran = false;
-    EXPECT_FALSE(savePair(files, {"sword", ""}, [&ran] { ran = true; }));
+    EXPECT_FALSE(savePair(files, {"sword", "", ""}, [&ran] { ran = true; }));
     EXPECT_TRUE(files.saveSetBlocked());
     EXPECT_FALSE(ran);
     EXPECT_NE(files.getSaveSetError().find("an interrupted save could not be finished (Chars/global.sav"),
