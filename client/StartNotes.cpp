@@ -28,20 +28,20 @@ std::string standing()
     add(GlobalStats::getLoadProblem());
     // Said before a start is tried: none can be until it is finished.
     if (const FileSystem* files = FileSystem::instance(); files && !files->getRecoveryError().empty()) {
-        add(unfinishedSave());
+        add(unfinishedSave(true));
     }
     return notes;
 }
 
-std::string unfinishedSave()
+std::string unfinishedSave(bool withSettings)
 {
     FileSystem* files = FileSystem::instance();
     if (!files) {
         return std::string();
     }
     std::string text = files->getRecoveryMessage();
-    if (!files->keepsWriteOf("user.cfg")) {
-        text += "\nSettings changed now are not kept while it stands unfinished.";
+    if (withSettings && !files->keepsWriteOf("user.cfg")) {
+        text += "\nSettings changed now are not kept.";
     }
     return text;
 }

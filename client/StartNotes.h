@@ -13,9 +13,10 @@ namespace StartNotes {
 std::string standing();
 
 // Why no game starts while the last save stands unfinished, and what the
-// player can do; settings changed meanwhile are said not to be kept when a
-// write of them would be refused.
-std::string unfinishedSave();
+// player can do; `withSettings`: settings changed meanwhile are said not to
+// be kept when a write of them would be refused (the main menu's box has the
+// room for it, and the key bindings are reached from there).
+std::string unfinishedSave(bool withSettings = false);
 
 // Sets the message: the text, or, with none, the standing notes.
 void tell(const std::string& text);

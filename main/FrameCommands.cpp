@@ -92,6 +92,8 @@ void start(const CommandArgs& args)
         tellAtStart(StartNotes::unfinishedSave());
         return;
     }
+    // Finished now: the standing notes no longer speak of it.
+    tellAtStart("");
     if (!client->startGame(resume)) {
         const char* verb = resume ? "resume" : "start";
         if (const std::string& stash = client->getStashProblem(); !stash.empty()) {
@@ -113,7 +115,9 @@ void start(const CommandArgs& args)
             tellAtStart(formatString("Cannot resume %s: its character file %s is missing.", player.c_str(),
                                      file.c_str()));
             // Continue forgets it; Load of another character leaves
-            // Continue's alone.
+            // Continue's alone. Only a file that is not there: one the game
+            // could not look for (its folder cannot be listed) or read was
+            // refused above, and Continue keeps it for when it can be read.
             if (UserVarRef target = userVar("resumeGameChar", ""); equalsNoCase(target.getString(), player)) {
                 target.setString("");
             }

@@ -491,17 +491,16 @@ std::string FileSystem::getRecoveryMessage() const
             advice =
                 "let the game read " + journal +
                 ", then try again. If it never can, remove that file: the game then goes back to the save "
-                "before, whole (nothing of the last one was put in place yet).";
+                "before, whole.";
             break;
         case WayOut::FinishFromTemporaries:
             advice =
                 "let the game read " + journal +
-                ", then try again. If it never can, remove that file: the game then finishes the last save "
-                "whole from the files it left.";
+                ", then try again. If it never can, remove that file: the game then finishes that save whole "
+                "from its files.";
             break;
         case WayOut::None:
-            advice = "let the game read " + journal + " or " + m_userDirectory + "/" + kJournalCopy +
-                     ", then try again.";
+            advice = "let the game read " + journal + " and " + kJournalCopy + ", then try again.";
             break;
         }
     }

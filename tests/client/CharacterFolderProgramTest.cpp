@@ -404,8 +404,8 @@ TEST(CharacterFolderProgram, ASaveThatCannotBeFinishedIsRefusedUntilItIsThenResu
             << resumed.out;
         EXPECT_NE(resumed.out.find(refused + std::strerror(ELOOP) + ")"), std::string::npos) << resumed.out;
         EXPECT_NE(
-            resumed.out.find("If it never can, remove that file: the game then finishes the last save whole "
-                             "from the files it left."),
+            resumed.out.find(
+                "If it never can, remove that file: the game then finishes that save whole from its files."),
             std::string::npos)
             << resumed.out;
         EXPECT_NE(readFile(user.file("log.txt")).find("the last save is finished from the files it left"),

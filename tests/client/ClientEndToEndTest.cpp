@@ -1864,7 +1864,7 @@ TEST_F(ClientSoundEndToEnd, TheThemePlaysInTheTownOnly)
 // house, a relic on show, a quest one kill on, two gates taken and a set
 // worn plays on as it was after each of three saves and continues, the
 // second in a new program: at the join and a step later no member grows
-// stronger, no guard's contract is lost, the quest keeps its goal, the
+// stronger (its kept enhancement is on it once), no guard's contract is lost, the quest keeps its goal, the
 // gates stay taken and the set's bonuses are held. The quest log keeps the
 // quest's deadline and time left: the world is an Easy one, whose time
 // multiplier a new program does not know before the join.
@@ -1940,6 +1940,12 @@ TEST_F(StateReadBackResumed, AMemberGuardRelicQuestAndGatesComeBackAtEveryContin
         const auto newProgram = [this] { restartProgram(); };
         ASSERT_TRUE(resume == 2 ? saveAndContinue(newProgram) : saveAndContinue()) << "continue " << resume;
         EXPECT_EQ(playState(), played) << "continue " << resume;
+        // The member's kept enhancement is on it once, not once more at
+        // each continue.
+        const Recruit* kept = serverPlayer()->getCovenant()->getRecruit(0);
+        const std::string member = sentientState(kept ? kept->getActor() : nullptr);
+        EXPECT_EQ(member.find("EnhancementRecruit"), member.rfind("EnhancementRecruit")) << member;
+        EXPECT_NE(member.find("EnhancementRecruit"), std::string::npos) << member;
         ASSERT_TRUE(frameUntil([] { return GameClient::get().isLoaded(); }));
         const double passed = (GameClient::get().getGameTime() - clock).toSeconds();
         EXPECT_GE(passed, 0.0) << "continue " << resume;

@@ -747,7 +747,42 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
         "it is read again at the next start.\nThe statistics file chars/global.sts was damaged (record 999 "
         "at "
         "byte 571428): it is kept as chars/global.sts.damaged.99, and the statistics start with the 999 "
-        "records read whole."};
+        "records read whole.",
+        // The ways out of a journal that cannot be read: the save finished
+        // whole, or undone whole, or none known.
+        "The last save could not be finished (save.jnl: Value too large for defined data type).\nNo game "
+        "starts and no character is deleted until it is: let the game read " +
+            userFolder +
+            "/save.jnl, then try again. If it never can, remove that file: the game then goes back to the "
+            "save "
+            "before, whole.",
+        "The last save could not be finished (save.jnl: Value too large for defined data type).\nNo game "
+        "starts and no character is deleted until it is: let the game read " +
+            userFolder +
+            "/save.jnl, then try again. If it never can, remove that file: the game then finishes that save "
+            "whole from its files.",
+        "The last save could not be finished (save.jnl: Value too large for defined data type).\nNo game "
+        "starts and no character is deleted until it is: let the game read " +
+            userFolder + "/save.jnl and save.jnl.copy, then try again.",
+        // Folders that cannot be listed.
+        "The saved characters cannot be listed (the user folder: Permission denied).\nThey are left as they "
+        "are: let the game read that folder, then try again.",
+        "Cannot start " + longName +
+            ": the game cannot tell whether a character of that name is saved (the user folder: Permission "
+            "denied).\nIt takes no name it cannot check: let the game read its folder, then try again.",
+        "Saves and settings are in /home/wandering-player/.local/share/gloamreach/User: the game may not "
+        "write "
+        "in /usr/local/games/gloamreach-1.0/data/User (Permission denied).\nThe statistics file "
+        "Chars/global.sts cannot be read (Permission denied): the statistics start empty and are not saved; "
+        "it "
+        "is read again at the next start.",
+        "Saved characters and settings are kept in /home/wandering-player/.local/share/gloamreach/User: the "
+        "game may not write in /usr/local/games/gloamreach-1.0/data/User (Permission denied).",
+        "Saves and settings are in /home/wandering-player/.local/share/gloamreach/User: the game may not "
+        "write "
+        "in /usr/local/games/gloamreach-1.0/data/User (Permission denied).\nThe settings file user.cfg "
+        "cannot be read (Input/output error): settings changed now are not kept; "
+        "it is read again at the next start."};
     const auto letters = [](std::string text) {
         std::erase_if(text, [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
         return text;
@@ -760,6 +795,13 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
         EXPECT_LE(box.x1, 640.0f);
         std::vector<std::string> texts = refusals;
         if (std::string(menu) == "Main") {
+            // The main menu says too what becomes of settings changed meanwhile.
+            texts.push_back(
+                "The last save could not be finished (save.jnl: Value too large for defined data "
+                "type).\nNo game starts and no character is deleted until it is: let the game read " +
+                userFolder +
+                "/save.jnl, then try again. If it never can, remove that file: the game then goes "
+                "back to the save before, whole.\nSettings changed now are not kept.");
             texts.push_back(
                 "The user folder is not held for this program: run only one Gloamreach on it at a "
                 "time.\n(Cannot open " +

@@ -353,11 +353,9 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
                 EXPECT_FALSE(next.recoverSaveSet());
                 EXPECT_EQ(next.getRecoveryError(), "save.jnl: " + std::string(std::strerror(EACCES)));
                 // The start screens say which way removing it goes.
-                EXPECT_NE(
-                    next.getRecoveryMessage().find(copied ? "finishes the last save whole from the files it "
-                                                            "left"
-                                                          : "goes back to the save before, whole"),
-                    std::string::npos)
+                EXPECT_NE(next.getRecoveryMessage().find(copied ? "finishes that save whole from its files"
+                                                                : "goes back to the save before, whole"),
+                          std::string::npos)
                     << next.getRecoveryMessage();
                 bindKey();
                 fs::remove(journal);
