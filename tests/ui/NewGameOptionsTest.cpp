@@ -43,6 +43,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -385,7 +386,64 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
         app->shutdown();
         app.reset();
     }
+
+    // Tam's second save stops once its journal has landed, before its copy
+    // is written, and the next program may not read the journal: its main
+    // menu says what removing it does and that settings changed now are not
+    // kept, and a key bound then is not written. The journal removed, the
+    // next program goes back to Tam's first save, whole, and Continue
+    // resumes it.
     ASSERT_NO_FATAL_FAILURE(SetUp());
+    ASSERT_NO_FATAL_FAILURE(newCharacter("Tam", "Random", "Easy"));
+    ASSERT_NO_FATAL_FAILURE(saveAndExit());
+    std::map<std::string, std::vector<uint8_t>> firstSave;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(user.path())) {
+        const std::string name = std::filesystem::relative(entry.path(), user.path()).string();
+        if (entry.is_regular_file() && name != "log.txt") {
+            firstSave[name] = readFileBytes(entry.path());
+        }
+    }
+    click("Main::Continue");
+    ASSERT_TRUE(frameUntil([] { return joined(0); }));
+    const int money = toIndex(CharacterStat::Money);
+    Game::instance()->getFirstPlayer()->setStat(money, 4321);
+    ASSERT_TRUE(frameUntil([&] { return Client::instance()->getLocalPlayer()->stats.get(money) == 4321; }));
+    FileSystem::instance()->setSaveSetStepHook(
+        [](const std::string& step) { return step != "journal landed"; });
+    run("saveAndExit");
+    step();
+    Application::runConsoleLine("quit");
+    app->shutdown();
+    app.reset();
+    const std::filesystem::path journal = user.path() / FileSystem::kJournal;
+    ASSERT_TRUE(std::filesystem::exists(journal));
+    ASSERT_FALSE(std::filesystem::exists(user.path() / FileSystem::kJournalCopy));
+    const std::vector<uint8_t> settingsBefore = readFileBytes(user.path() / "user.cfg");
+    std::filesystem::permissions(journal, std::filesystem::perms::none);
+    {
+        const UsersRights asUser;
+        ASSERT_NO_FATAL_FAILURE(SetUp());
+        step();
+        EXPECT_TRUE(var("StartMessage")
+                        .ends_with("If it never can, remove that file: the game then goes back to the save "
+                                   "before, whole.\nSettings "
+                                   "changed now are not kept."))
+            << var("StartMessage");
+        Application::runConsoleLine("bind questScreen k");
+        Application::runConsoleLine("quit");
+        app->shutdown();
+        app.reset();
+    }
+    EXPECT_EQ(readFileBytes(user.path() / "user.cfg"), settingsBefore);
+    std::filesystem::remove(journal);
+    ASSERT_NO_FATAL_FAILURE(SetUp());
+    for (const auto& [name, bytes] : firstSave) {
+        EXPECT_EQ(readFileBytes(user.path() / name), bytes) << name << " is not the first save's";
+    }
+    step();
+    click("Main::Continue");
+    ASSERT_TRUE(frameUntil([] { return joined(0); })) << var("StartMessage");
+    EXPECT_NE(Game::instance()->getFirstPlayer()->getStat(money), 4321);
 }
 
 // A level-30 character's New world offers Champion (not Elite), starts it
