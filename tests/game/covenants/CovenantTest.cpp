@@ -86,6 +86,22 @@ TEST_F(CovenantTest, TheLifeStoneFollowsTheMembersAndTheRelics)
     covenant.updateStats();
     EXPECT_EQ(covenant.getLifestoneRegen(), 150);
     EXPECT_EQ(covenant.getLifestoneMaxHealth(), 250);
+    covenant.refreshPowerStats();
+    EXPECT_EQ(covenant.stats.get(static_cast<int>(CovenantStat::LifeStone)), 500);
+
+    // The player's house: the same members make a stone six times as tough,
+    // which is no more power.
+    covenant.setDefinitionByName("Human");
+    ASSERT_EQ(covenant.getDefinition()->LifestoneHealthMult, 6.0f);
+    covenant.updateStats();
+    EXPECT_EQ(covenant.getLifestoneMaxHealth(), 1500);
+    covenant.refreshPowerStats();
+    EXPECT_EQ(covenant.stats.get(static_cast<int>(CovenantStat::LifeStone)), 500);
+    setStone(900, 1500);
+    covenant.refreshPowerStats();
+    EXPECT_EQ(covenant.stats.get(static_cast<int>(CovenantStat::LifeStone)), 400);
+    covenant.setDefinitionByName("Ironbound");
+    covenant.updateStats();
 
     world.database.addSubDatabase("Relics", "relics.dbl",
                                   "StoneRelicA\n{\n    Base EmberRelic\n    CovenantMultLifeStone 1.5\n}\n"
