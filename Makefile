@@ -141,11 +141,16 @@ bench: setup-test
 SOAK_MINUTES ?= 120
 SOAK_SEEDS ?= 1,2,3,4,5,515151,606060
 SOAK_CLASSES ?= Warrior,Rogue,Priest,Mage
+# Empty: the most computer covenants, Hard, and raids met at the stone.
+SOAK_COVENANTS ?=
+SOAK_DIFFICULTY ?=
+SOAK_RAIDS ?=
 soak: setup-test
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOAM_TESTS=ON -DGLOAM_BENCH=OFF -DGLOAM_WERROR=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target ui_tests
 	cd $(RELEASE_DIR) && GLOAM_SELFPLAY_MINUTES=$(SOAK_MINUTES) GLOAM_SELFPLAY_SEEDS=$(SOAK_SEEDS) \
-	    GLOAM_SELFPLAY_CLASSES=$(SOAK_CLASSES) \
+	    GLOAM_SELFPLAY_CLASSES=$(SOAK_CLASSES) GLOAM_SELFPLAY_COVENANTS=$(SOAK_COVENANTS) \
+	    GLOAM_SELFPLAY_DIFFICULTY=$(SOAK_DIFFICULTY) GLOAM_SELFPLAY_RAIDS=$(SOAK_RAIDS) \
 	    taskset -c 0 ./tests/ui_tests --gtest_filter='ClientSelfPlay.DISABLED_Soak' --gtest_also_run_disabled_tests
 
 # The README's pictures (main menu, New Game, a quest giver, a fight, the death

@@ -8,7 +8,10 @@
 //
 // GLOAM_SELFPLAY_MINUTES and GLOAM_SELFPLAY_SEEDS (comma-separated) lengthen
 // the release run for `make soak`; GLOAM_SELFPLAY_CLASSES (comma-separated)
-// names the classes its seeds play in turn.
+// names the classes its seeds play in turn; GLOAM_SELFPLAY_COVENANTS and
+// GLOAM_SELFPLAY_DIFFICULTY the number of computer covenants and their
+// difficulty in place of the busiest; GLOAM_SELFPLAY_RAIDS=through has the
+// player let the raids on its stone through until its first world is lost.
 
 #include "client/mirrors/QuestClient.h"
 #include "client/player/PlayerCovenantClient.h"
@@ -276,6 +279,25 @@ void linkDataExcept(const TempDir& copy, const std::string& file, const std::str
     copy.write(file, text);
 }
 
+int envInt(const char* name, int fallback)
+{
+    const char* text = std::getenv(name);
+    return text && *text ? std::atoi(text) : fallback;
+}
+
+// The covenants' difficulty of the new worlds: GLOAM_SELFPLAY_DIFFICULTY, or Hard.
+std::string envDifficulty()
+{
+    const char* text = std::getenv("GLOAM_SELFPLAY_DIFFICULTY");
+    return text && *text ? text : "Hard";
+}
+
+bool envRaidsThrough()
+{
+    const char* text = std::getenv("GLOAM_SELFPLAY_RAIDS");
+    return text && std::string(text) == "through";
+}
+
 // One seed's run from a new world in a program that may have played others.
 Figures playSeedIn(PlayedGame& program, const TempDir& user, uint32_t seed, int minutes,
                    const SavePlan& plan = {}, std::vector<SavePoint>* points = nullptr,
@@ -285,8 +307,12 @@ Figures playSeedIn(PlayedGame& program, const TempDir& user, uint32_t seed, int 
     figures.playerClass = playerClass;
     const auto begin = std::chrono::steady_clock::now();
     SelfPlayer player(program, seed, failTest);
-    if (!player.startNew(seed, -1, "Hard", playerClass)) {
+    if (!player.startNew(seed, envInt("GLOAM_SELFPLAY_COVENANTS", -1), envDifficulty().c_str(),
+                         playerClass)) {
         return figures;
+    }
+    if (envRaidsThrough()) {
+        player.letRaidsThrough();
     }
     auto save = [&](const std::string& where) {
         EXPECT_TRUE(program.saveAsAutosave()) << "the save " << where << " was not made";
@@ -385,12 +411,6 @@ void expectFloorsTogether(const Figures& all)
     EXPECT_GE(all.raidsByPlayer, 1) << "its own raid declared";
     EXPECT_GE(all.gateTravels, 1);
     EXPECT_GE(all.recruits, 1) << "a would-be recruit taken in through its window";
-}
-
-int envInt(const char* name, int fallback)
-{
-    const char* text = std::getenv(name);
-    return text && *text ? std::atoi(text) : fallback;
 }
 
 // The classes the seeds play, the first seed the first class and so on
@@ -966,8 +986,12 @@ TEST(ClientSelfPlay, DISABLED_Soak)
         EXPECT_GE(f.questsBeyondTutorial, 1) << "a quest other than the tutorial's solved";
         EXPECT_GE(f.questsRewarded, 3);
         EXPECT_EQ(f.questsRewarded, f.questsSolved) << "every quest handed in paid its reward";
-        EXPECT_GE(f.recruits, 1);
-        EXPECT_GE(f.guards, 1) << "a guard hired for the house";
+        // A player that leaves its house bare takes in no recruit until its
+        // world is lost.
+        if (!envRaidsThrough()) {
+            EXPECT_GE(f.recruits, 1);
+            EXPECT_GE(f.guards, 1) << "a guard hired for the house";
+        }
         // A player above every level's monsters has no level left to die on:
         // the rules promise no death then.
         if (f.outgrewWorld && f.resurrections == 0) {
@@ -983,7 +1007,10 @@ TEST(ClientSelfPlay, DISABLED_Soak)
         all.raidsMet += f.raidsMet;
         all.raidsBeatenOff += f.raidsBeatenOff;
     }
-    // The rules promise no raid on the player in two hours; those that come are met.
-    EXPECT_EQ(all.raidsMet + all.raidsBeatenOff, all.raidsOnPlayer)
-        << "raids on the player's covenant met at its stone, or beaten off before it could come";
+    // The rules promise no raid on the player in two hours; those that come
+    // are met, unless it lets them through.
+    if (!envRaidsThrough()) {
+        EXPECT_EQ(all.raidsMet + all.raidsBeatenOff, all.raidsOnPlayer)
+            << "raids on the player's covenant met at its stone, or beaten off before it could come";
+    }
 }

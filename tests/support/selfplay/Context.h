@@ -98,6 +98,10 @@ public:
     int arrivedAt = 0;
     int usedGateAt = -1000;  // the frame it last clicked a gate
     const char* branch = ""; // the plan's last choice, for the trace
+    // It lets the raids on its stone through in this world: it neither goes
+    // home for them nor keeps near home when one threatens, and leaves its
+    // house bare, hiring no guard and taking in no recruit.
+    bool letsRaidsThrough = false;
 
     // A fault's words, reported when the line ends.
     class FaultLine {

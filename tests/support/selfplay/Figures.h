@@ -62,8 +62,8 @@ struct Figures {
     // message log tells it); allied victories offered and the player's
     // answers; new worlds it moved on to, and those it left with quests in
     // hand; and each world's end, in order ("Normal: won at game minute
-    // 312", "…: lost at …", "…: open, left at … with 2 quests in hand" or
-    // "…: open" at the end of the run).
+    // 312", "…: won by an allied victory at …", "…: lost at …", "…: open,
+    // left at … with 2 quests in hand" or "…: open" at the end of the run).
     int computerCovenants = 0;
     int destroyedBySide = 0;
     int destroyedByOther = 0;

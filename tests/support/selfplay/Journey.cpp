@@ -214,7 +214,7 @@ bool Journey::unexploredAt(const ZonePosition& point)
 int Journey::recruitGround() const
 {
     const Covenant* own = player()->getCovenant();
-    if (!own || !own->hasRoomForRecruit() || own->getRecruitCount() > 0 ||
+    if (!own || !own->hasRoomForRecruit() || own->getRecruitCount() > 0 || m_ctx.letsRaidsThrough ||
         m_bot.recruits.recruitLevel() >= 0) {
         return -1;
     }

@@ -31,6 +31,9 @@ bool Raids::defend()
 
 bool Raids::threatHolds() const
 {
+    if (m_ctx.letsRaidsThrough) {
+        return false;
+    }
     if (raidThreatened()) {
         return (frame() - m_threatSince) / kThreatHeld % 2 == 0;
     }
@@ -205,6 +208,9 @@ void Raids::judgeAtEnd(Figures& figures)
 
 bool Raids::raidedNow() const
 {
+    if (m_ctx.letsRaidsThrough) {
+        return false;
+    }
     const Covenant* own = player()->getCovenant();
     Game& game = Game::get();
     for (int i = 0; own && i < game.getCovenantCount(); ++i) {
@@ -240,6 +246,9 @@ bool Raids::raidersGone(const Covenant& raider)
 
 bool Raids::raidsExpected() const
 {
+    if (m_ctx.letsRaidsThrough) {
+        return false;
+    }
     const Covenant* own = player()->getCovenant();
     for (const auto& [index, ended] : m_raidEnded) {
         const auto* raider = dynamic_cast<const ActorCovenant*>(Game::get().getCovenant(index));

@@ -46,7 +46,7 @@ bool Recruits::recruitOnTheWay()
 bool Recruits::recruitSomeone(float reach)
 {
     const Covenant* own = player()->getCovenant();
-    if (!own || !own->hasRoomForRecruit()) {
+    if (!own || !own->hasRoomForRecruit() || m_ctx.letsRaidsThrough) {
         return false;
     }
     if (m_recruit < 0 || frame() > m_recruitUntil) {
@@ -101,7 +101,7 @@ bool Recruits::recruitSomeone(float reach)
 int Recruits::recruitLevel() const
 {
     const Covenant* own = player()->getCovenant();
-    if (!own || !own->hasRoomForRecruit() || own->getRecruitCount() > 0) {
+    if (!own || !own->hasRoomForRecruit() || own->getRecruitCount() > 0 || m_ctx.letsRaidsThrough) {
         return -1;
     }
     const int here = player()->getPosition().zone;
@@ -128,7 +128,7 @@ int Recruits::recruitLevel() const
 bool Recruits::recruitBeset()
 {
     const Covenant* own = player()->getCovenant();
-    if (!own || !own->hasRoomForRecruit()) {
+    if (!own || !own->hasRoomForRecruit() || m_ctx.letsRaidsThrough) {
         return false;
     }
     const int beset = nearest(
@@ -159,7 +159,9 @@ bool Recruits::recruitBeset()
 bool Recruits::hireGuard(Figures& figures)
 {
     Covenant* own = player()->getCovenant();
-    if (!own || frame() < m_nextGuardLook) {
+    // A house left to its raiders is left without guards too (and without
+    // recruits, see Context::letsRaidsThrough).
+    if (!own || frame() < m_nextGuardLook || m_ctx.letsRaidsThrough) {
         return false;
     }
     if (m_guardLaid >= 0) {

@@ -8,6 +8,7 @@
 #include "game/covenants/ActorCovenant.h"
 #include "game/covenants/Covenant.h"
 #include "game/covenants/PlayerCovenant.h"
+#include "game/covenants/TradeTerm.h"
 #include "game/definitions/GameEnums.h"
 #include "game/definitions/WorldRules.h"
 #include "game/entities/Gate.h"
@@ -77,17 +78,35 @@ void Relations::countDeclared(Figures& figures)
     m_raidDeclared = declared;
 }
 
+bool Relations::offersTreaty(int covenant)
+{
+    const PlayerCovenantClient::PendingOffer* offer =
+        covenant >= 0 ? Client::get().getPlayerCovenant()->getPendingOffer(covenant) : nullptr;
+    return offer && std::any_of(offer->entries.begin(), offer->entries.end(), [](const OfferEntry& entry) {
+               return entry.type >= static_cast<int>(TradeTermKind::TermPeace) &&
+                      entry.type <= static_cast<int>(TradeTermKind::TermAlliance);
+           });
+}
+
 bool Relations::answerAlliedVictory()
 {
     if (!menuShown("AlliedVictory")) {
         return false;
     }
-    if (!clickWidget(shownWidget("AlliedVictory::Accept"))) {
-        fault() << "frame " << frame()
-                << ": an allied victory is offered but its window has no Accept button";
+    // The first offer of a run is accepted or rejected by chance (rejected,
+    // every covenant standing goes to war with its covenant); a later one
+    // is accepted.
+    if (m_alliedAnswer < 0) {
+        m_alliedAnswer = m_alliedAnswered ? 1 : m_ctx.random.below(2);
+    }
+    const char* button = m_alliedAnswer == 1 ? "AlliedVictory::Accept" : "AlliedVictory::Reject";
+    if (!clickWidget(shownWidget(button))) {
+        fault() << "frame " << frame() << ": an allied victory is offered but its window has no " << button
+                << " button";
         return false;
     }
-    trace("accepts the allied victory");
+    m_alliedAnswered = true;
+    trace(m_alliedAnswer == 1 ? "accepts the allied victory" : "rejects the allied victory");
     return true;
 }
 
@@ -150,10 +169,36 @@ void Relations::countWorld(Figures& figures)
     } else if (!game.isAlliedVictoryOffered() && m_alliedOffered) {
         // Taken back by the server: the player's answer.
         ++(game.isWorldEnded() ? figures.alliedAccepted : figures.alliedRejected);
+        m_wonAllied = game.isWorldEnded();
+        m_alliedAnswer = -1;
     }
     m_alliedOffered = game.isAlliedVictoryOffered();
+    // Now and then its relations, for the trace: each covenant standing,
+    // its relation to the player's covenant and their treaty.
+    if (frame() % (10 * kFramesPerMinute) == 0 && own) {
+        std::string relations;
+        for (int i = 0; i < game.getCovenantCount(); ++i) {
+            const Covenant* covenant = game.getCovenant(i);
+            if (covenant && covenant != own && !covenant->destroyed) {
+                relations += formatString(" %d: %.0f (treaty %d, power %d)", i,
+                                          static_cast<double>(covenant->getRelation(own->index)),
+                                          covenant->getRelationState(own->index), covenant->computePower());
+            }
+        }
+        const auto part = [&](CovenantStat s) { return own->stats.get(toIndex(s)); };
+        trace(
+            formatString("stands with the covenants (its power %d: house %d, influence %d, people %d, items "
+                         "%d, stone %d):%s",
+                         own->computePower(), part(CovenantStat::House),
+                         part(CovenantStat::AbsoluteInfluence), part(CovenantStat::People),
+                         part(CovenantStat::Items), part(CovenantStat::LifeStone), relations.c_str())
+                .c_str());
+    }
     if (game.isWorldEnded() && m_wonAt < 0 && m_lostAt < 0) {
         (own && !own->destroyed ? m_wonAt : m_lostAt) = frame();
+        // Won with computer covenants standing: every one of them an ally
+        // of the strongest, its own covenant (or the offer accepted).
+        m_wonAllied = m_wonAllied || (m_wonAt >= 0 && !game.allAiCovenantsDestroyed());
         trace(m_wonAt >= 0 ? "has won its world" : "has lost its world");
     }
 }
@@ -180,7 +225,10 @@ void Relations::closeWorld(Figures& figures, bool leaving)
     }
     std::string end = getWorldDifficultyLevelName(worldRules().worldDifficulty);
     if (m_wonAt >= 0 || m_lostAt >= 0) {
-        end += formatString(": %s at game minute %d", m_wonAt >= 0 ? "won" : "lost",
+        end += formatString(": %s at game minute %d",
+                            m_wonAt < 0   ? "lost"
+                            : m_wonAllied ? "won by an allied victory"
+                                          : "won",
                             (m_wonAt >= 0 ? m_wonAt : m_lostAt) / kFramesPerMinute);
     } else {
         end += ": open";
@@ -196,6 +244,7 @@ void Relations::carryFrom(const Relations& before)
     m_acceptsClicked = before.m_acceptsClicked;
     m_rejectsClicked = before.m_rejectsClicked;
     m_offersAnswered = before.m_offersAnswered;
+    m_alliedAnswered = before.m_alliedAnswered;
 }
 
 bool Relations::answerOffer()
@@ -229,11 +278,13 @@ bool Relations::answerOffer()
         m_relationsOpened = false;
         return true;
     }
-    // Every other offer is accepted, the first by chance.
+    // A treaty offered (peace, a pact, an alliance) is accepted: the way
+    // to an allied victory. Of the other offers every other one is
+    // accepted, the first by chance.
     if (m_offersAnswered == 0) {
         m_offersAnswered = 2 + m_ctx.random.below(2);
     }
-    const bool accept = m_offersAnswered++ % 2 == 0;
+    const bool accept = offersTreaty(own->findPendingOffer()) || m_offersAnswered++ % 2 == 0;
     const char* button = accept ? "RelationsTradeRequest::Accept" : "RelationsTradeRequest::Reject";
     if (!clickWidget(shownWidget(button))) {
         fault() << "an offer is pending but the trade-request page has no " << button << " button";

@@ -44,7 +44,8 @@ public:
     void countOffers();
     // Its raid declared.
     void countDeclared(Figures& figures);
-    // An allied victory offered shows its window; the player accepts it.
+    // An allied victory offered shows its window: the player's first of the
+    // run is accepted or rejected by chance, a later one accepted.
     bool answerAlliedVictory();
     // The world's end as the game tells it: the computer covenants made,
     // each one's destruction as the message log names its destroyer (the
@@ -73,6 +74,9 @@ private:
     // then the raid gate that opens beside the player takes it to the target's
     // life stone, where the raid is declared.
     bool warAndRaid();
+
+    // The covenant's pending offer holds a treaty (peace, a pact, an alliance).
+    static bool offersTreaty(int covenant);
 
     // The linked gate whose partner stands by the raid target's life stone.
     const Gate* raidHomeGate() const;
@@ -103,6 +107,9 @@ private:
     size_t m_logSeen = 0;
     bool m_logStarted = false;
     bool m_alliedOffered = false;
+    int m_alliedAnswer = -1; // to the offer on show: 1 accept, 0 reject, -1 not chosen yet
+    bool m_alliedAnswered = false;
+    bool m_wonAllied = false; // the world was won by the allied victory accepted
     int m_alliedOfferedAt = 0;
     int m_told = 0;    // computer covenants whose fall the log told
     int m_wonAt = -1;  // the frame the world was won

@@ -83,6 +83,11 @@ bool SelfPlayer::attach()
     return c.player && c.mirror;
 }
 
+void SelfPlayer::letRaidsThrough()
+{
+    m_bot->context.letsRaidsThrough = true;
+}
+
 void SelfPlayer::setSpan(int frames)
 {
     m_bot->context.span = frames;
@@ -275,6 +280,7 @@ bool SelfPlayer::moveOn(Figures& figures)
     next.span = c.span;
     next.deaths = c.deaths;
     next.random = c.random;
+    next.letsRaidsThrough = c.letsRaidsThrough && !lost;
     if (!attach()) {
         return false;
     }

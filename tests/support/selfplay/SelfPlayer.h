@@ -77,6 +77,10 @@ public:
     // plan is still weighed (the stall check judges it).
     void holdStill() { m_held = true; }
 
+    // A player that lets the raids on its stone through until its first
+    // world is lost (then it meets them again in the next).
+    void letRaidsThrough();
+
     // The worlds it has played in, this one counted.
     int world() const { return m_worlds; }
 
