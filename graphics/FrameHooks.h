@@ -76,6 +76,9 @@ struct FrameHooks {
     // The game menu is open: the log waits behind it as behind a
     // full-screen menu (its lines passed under the menu's panel).
     std::function<bool()> isGameMenuShown;
+    // A drawn window lies over part of the box (left, top, right, bottom):
+    // the log waits behind it too, its lines read once the window goes.
+    std::function<bool(const float box[4])> isBoxUnderWindow;
     std::function<Vec2()> getUseSlotOffset;
     std::function<std::string()> getTextCursor;
     std::function<void(int cursor)> setCursor;
@@ -107,6 +110,7 @@ struct FrameHooks {
     }
     bool gameMenuShown() const { return isGameMenuShown && isGameMenuShown(); }
     bool worldMapShown() const { return isWorldMapShown && isWorldMapShown(); }
+    bool boxUnderWindow(const float box[4]) const { return isBoxUnderWindow && isBoxUnderWindow(box); }
     Vec2 useSlotOffset() const { return getUseSlotOffset ? getUseSlotOffset() : Vec2(0.0f, 0.0f); }
 };
 

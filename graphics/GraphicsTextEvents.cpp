@@ -164,13 +164,15 @@ bool GraphicsSystem::logBackdrop(const std::vector<const std::string*>& texts, i
 
 bool GraphicsSystem::getMessageLogBox(float box[4])
 {
-    if (!textEventsDrawn() || m_frameHooks.mouseOverMenu() || m_frameHooks.gameMenuShown()) {
+    if (!textEventsDrawn() || m_frameHooks.mouseOverMenu() || m_frameHooks.gameMenuShown() ||
+        m_frameHooks.worldMapShown()) {
         return false;
     }
     const TextEventList::LogView log =
         m_textEvents->logView(m_maxTextEventsShown.isValid() ? m_maxTextEventsShown.getInt() : 10);
     return logBackdrop(log.texts, log.backgroundLines,
-                       m_fullUseSlots.isValid() && m_fullUseSlots.getInt() != 0, box);
+                       m_fullUseSlots.isValid() && m_fullUseSlots.getInt() != 0, box) &&
+           !m_frameHooks.boxUnderWindow(box);
 }
 
 void GraphicsSystem::drawTextEvents(bool logPass)
@@ -183,7 +185,18 @@ void GraphicsSystem::drawTextEvents(bool logPass)
     TextEventList::DrawContext context;
     context.logPass = logPass;
     context.mouseOverMenu = m_frameHooks.mouseOverMenu();
-    context.logCovered = m_frameHooks.gameMenuShown();
+    // The log waits, its lines kept for later, behind the game menu, in
+    // the world map's place (it lay over the map and its key) and behind a
+    // window over any of its lines (the inventory, a bag, the quests).
+    context.logCovered = m_frameHooks.gameMenuShown() || m_frameHooks.worldMapShown();
+    if (logPass && !context.logCovered) {
+        const TextEventList::LogView log =
+            m_textEvents->logView(m_maxTextEventsShown.isValid() ? m_maxTextEventsShown.getInt() : 10);
+        float shown[4];
+        context.logCovered = logBackdrop(log.texts, log.backgroundLines,
+                                         m_fullUseSlots.isValid() && m_fullUseSlots.getInt() != 0, shown) &&
+                             m_frameHooks.boxUnderWindow(shown);
+    }
     context.worldMapShown = m_frameHooks.worldMapShown();
     context.paused = m_frameHooks.paused();
     context.now = textEventTime();

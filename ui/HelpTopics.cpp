@@ -97,13 +97,7 @@ std::vector<int> UISystem::getShownHelpTopics() const
     // The row as the player has it, whatever covers it now: the world map
     // leaves its buttons shown but inactive, the editors hide them until
     // they close.
-    auto inRow = [this](const UIMenu* menu) {
-        if (menu->isVisible() || menu->isOnStack()) {
-            return true;
-        }
-        return std::any_of(m_helpButtonsUnderEditor.begin(), m_helpButtonsUnderEditor.end(),
-                           [menu](const SafePtr<UIMenu>& hidden) { return hidden.get() == menu; });
-    };
+    auto inRow = [this](const UIMenu* menu) { return inHelpRow(menu); };
     std::vector<int> shown;
     for (const SafePtr<UIMenu>& entry : m_helpButtons) {
         const UIMenu* menu = entry.get();
@@ -173,68 +167,85 @@ void UISystem::addHelpTopicButtonMenu(UIMenu* menu)
     layoutHelpTopicButtons();
 }
 
+bool UISystem::inHelpRow(const UIMenu* menu) const
+{
+    // Shown or stacked, or hidden only while an editor has the screen (the
+    // world map leaves the row shown but inactive).
+    if (menu->isVisible() || menu->isOnStack()) {
+        return true;
+    }
+    return std::any_of(m_helpButtonsUnderEditor.begin(), m_helpButtonsUnderEditor.end(),
+                       [menu](const SafePtr<UIMenu>& hidden) { return hidden.get() == menu; });
+}
+
+Vec2 UISystem::helpPlace(size_t place) const
+{
+    // The row runs from its first place to the screen's right edge and goes
+    // on in the lines below, each place an offset from the last.
+    const UISettings& s = m_settings;
+    const float step = std::max(1.0f, s.helpTopicButtonOffset);
+    const float room = kInterfaceWidth - s.helpTopicBasePosition.x - std::max(s.helpTopicButtonSize, step);
+    const size_t perLine = room < 0.0f ? 1u : static_cast<size_t>(room / step) + 1u;
+    return {s.helpTopicBasePosition.x + static_cast<float>(place % perLine) * step,
+            s.helpTopicBasePosition.y + static_cast<float>(place / perLine) * step};
+}
+
 bool UISystem::helpRowUnder(int x, int y) const
 {
+    // The row's places, an empty one among them too, while it is shown.
+    const bool shown = std::any_of(m_helpRow.begin(), m_helpRow.end(), [](const SafePtr<UIMenu>& placed) {
+        return placed.get() && placed->isActive();
+    });
+    if (!shown) {
+        return false;
+    }
     const UISettings& s = m_settings;
-    float left = 0.0f, right = -1.0f;
-    for (const SafePtr<UIMenu>& entry : m_helpRow) {
-        const UIMenu* menu = entry.get();
-        if (menu && menu->isActive()) {
-            const float at = menu->getPosition().x;
-            left = right < left ? at : std::min(left, at);
-            right = std::max(right, at + s.helpTopicButtonOffset);
+    const float px = static_cast<float>(x), py = static_cast<float>(y);
+    for (size_t place = 0; place < m_helpRow.size(); ++place) {
+        const Vec2 at = helpPlace(place);
+        if (px >= at.x && px <= at.x + s.helpTopicButtonOffset && py >= at.y &&
+            py <= at.y + s.helpTopicButtonOffset) {
+            return true;
         }
     }
-    const float px = static_cast<float>(x), py = static_cast<float>(y);
-    return right >= left && px >= left - s.helpTopicButtonOffset && px <= right + s.helpTopicButtonOffset &&
-           py >= s.helpTopicBasePosition.y && py <= s.helpTopicBasePosition.y + s.helpTopicButtonSize;
+    return false;
 }
 
 void UISystem::layoutHelpTopicButtons()
 {
-    const UISettings& s = m_settings;
-    // A row centred anew moves every button by half a place: under a
-    // pointer resting on it a "?" would slip away from a click or another
-    // take its place. While the pointer is on the row its buttons keep
-    // their places (a new one at its right end, a read one leaves a gap);
-    // the row is centred once the pointer leaves it.
-    int x = 0, y = 0;
-    pointerPosition(x, y);
-    if (helpRowUnder(x, y)) {
-        m_helpRowWaiting = true;
-        float end = -1e9f;
-        for (const SafePtr<UIMenu>& entry : m_helpRow) {
-            if (const UIMenu* menu = entry.get(); menu && menu->isActive()) {
-                end = std::max(end, menu->getPosition().x);
-            }
-        }
-        for (const SafePtr<UIMenu>& entry : m_helpButtons) {
-            UIMenu* menu = entry.get();
-            const bool placed = std::any_of(m_helpRow.begin(), m_helpRow.end(),
-                                            [menu](const SafePtr<UIMenu>& in) { return in.get() == menu; });
-            if (menu && menu->isActive() && !placed) {
-                end += s.helpTopicButtonOffset;
-                menu->setPosition({end, s.helpTopicBasePosition.y});
-                m_helpRow.emplace_back(menu);
-            }
-        }
-        return;
-    }
-    m_helpRowWaiting = false;
-    m_helpRow.clear();
-    int count = 0;
-    for (const SafePtr<UIMenu>& entry : m_helpButtons) {
-        if (entry.get() && entry->isActive()) {
-            ++count;
+    // Every "?" keeps the place it was given until its topic is read: a row
+    // centred anew moved each one by half a place, and a click aimed at one
+    // met another or the ground. A read topic leaves its place empty (a
+    // press there is the row's) and the next topic offered takes the first
+    // empty place. The row starts at a fixed corner clear of the play field
+    // instead of being centred on it, where it lay over the people the
+    // player clicks.
+    for (SafePtr<UIMenu>& placed : m_helpRow) {
+        if (placed.get() && !inHelpRow(placed.get())) {
+            placed = nullptr;
         }
     }
-    float left = s.helpTopicBasePosition.x - static_cast<float>(count) * s.helpTopicButtonOffset * 0.5f;
     for (const SafePtr<UIMenu>& entry : m_helpButtons) {
         UIMenu* menu = entry.get();
-        if (menu && menu->isActive()) {
-            menu->setPosition({left, s.helpTopicBasePosition.y});
-            left += s.helpTopicButtonOffset;
+        if (!menu || !inHelpRow(menu) ||
+            std::any_of(m_helpRow.begin(), m_helpRow.end(),
+                        [menu](const SafePtr<UIMenu>& placed) { return placed.get() == menu; })) {
+            continue;
+        }
+        auto empty = std::find_if(m_helpRow.begin(), m_helpRow.end(),
+                                  [](const SafePtr<UIMenu>& placed) { return !placed.get(); });
+        if (empty != m_helpRow.end()) {
+            *empty = menu;
+        } else {
             m_helpRow.emplace_back(menu);
+        }
+    }
+    while (!m_helpRow.empty() && !m_helpRow.back().get()) {
+        m_helpRow.pop_back();
+    }
+    for (size_t place = 0; place < m_helpRow.size(); ++place) {
+        if (UIMenu* menu = m_helpRow[place].get()) {
+            menu->setPosition(helpPlace(place));
         }
     }
 }

@@ -131,6 +131,8 @@ public:
     bool isMouseOverMenu();
     // A menu that pauses the game (the game menu) is open.
     bool isGameMenuShown() const;
+    // A drawn window (its box or a panel) lies over part of the box.
+    bool windowOverBox(float left, float top, float right, float bottom);
     // The world map is drawn in place of the game's view.
     bool isWorldMapShown() const;
     // Closes every open drop-down list but `keep`: one list is open at a time.
@@ -277,13 +279,24 @@ private:
     // after every menu and asked for the mouse before them.
     void collectOpenLists();
     bool handleMouseButton(int button, bool down, int x, int y);
+    // The press offered to the open lists, the drag and the menus.
+    bool offerMouseButton(int button, bool down, int x, int y);
+    // A press no window took that is nobody's all the same: the second of a
+    // double click on a window, one on a window gone a moment before, one
+    // on the help row.
+    bool pressFollowsAWindow(int button, int x, int y, double now);
     // Notes the frame in which each active menu is drawn (see pressAimedBefore).
     void noteDrawnMenus();
     // A press made before the last change of the windows under it was on
     // the screen: a window shown since, or one gone since, covers the point.
     bool pressAimedBefore(int x, int y);
-    // The help row's box (with an offset's margin each side) holds the point.
+    // A place of the shown help row (a filled or an empty one) holds the point.
     bool helpRowUnder(int x, int y) const;
+    // The help button stands in the row (an editor may hide it meanwhile).
+    bool inHelpRow(const UIMenu* menu) const;
+    // The top left of a place of the help row.
+    Vec2 helpPlace(size_t place) const;
+    static constexpr float kInterfaceWidth = 640.0f;
     void setCovenantDir();
     void moveWidgetY(const std::vector<std::string>& args);
     void calculateUserVar(const std::vector<std::string>& args);
@@ -327,12 +340,32 @@ private:
     // The help buttons an editor hid, shown again when it is left.
     std::vector<SafePtr<UIMenu>> m_helpButtonsUnderEditor;
     bool m_worldMapWasShown = false;
-    // The help buttons in the row as last laid out, and whether a layout
-    // waits for the pointer to leave the row.
+    // The places of the help row in order, each with its button or empty
+    // (a read topic's place until another takes it).
     std::vector<SafePtr<UIMenu>> m_helpRow;
-    bool m_helpRowWaiting = false;
     // The input poll of the last draw, -1 before the first.
     int64_t m_lastDrawFrame = -1;
+    // The last press a window took.
+    struct TakenPress {
+        int button = 0;
+        int x = 0, y = 0;
+        double at = 0.0;
+        bool valid = false;
+    };
+    TakenPress m_lastTakenPress;
+    // How far apart (interface points) the two presses of a double click may be.
+    static constexpr int kDoubleClickReach = 4;
+    // Windows that left the screen by themselves or by a press, and when:
+    // their places stay theirs a moment (a hand already on its way there).
+    struct GoneWindow {
+        SafePtr<UIMenu> menu;
+        double at = 0.0;
+    };
+    std::vector<GoneWindow> m_goneWindows;
+    static constexpr double kGoneWindowSeconds = 1.0;
+    // The input poll in which the last key went down (a window it closes
+    // went by the player's hand).
+    int64_t m_keyFrame = -1;
     // Where the pointer rested when a story opened (no hover box there).
     bool m_tooltipHeld = false;
     int m_tooltipHeldX = 0, m_tooltipHeldY = 0;

@@ -18,14 +18,6 @@ void UISystem::update(float seconds)
         m_worldMapWasShown = map;
         layoutHelpTopicButtons();
     }
-    // A layout held while the pointer rested on the row, once it leaves.
-    if (m_helpRowWaiting) {
-        int x, y;
-        pointerPosition(x, y);
-        if (!helpRowUnder(x, y)) {
-            layoutHelpTopicButtons();
-        }
-    }
     updateActiveMenus(false);
     UIWidget* hovered = getWidgetAtMouse(false);
     if (hovered && hovered != m_hovered.get()) {
@@ -54,6 +46,15 @@ bool UISystem::isWorldMapShown() const
     return map && map->isShown();
 }
 
+bool UISystem::windowOverBox(float left, float top, float right, float bottom)
+{
+    // The help box's own menu, drawn over everything, is none.
+    const std::vector<UIMenu*> drawn = getDrawnMenus();
+    return std::any_of(drawn.begin(), drawn.end(), [&](const UIMenu* menu) {
+        return menu != m_helpMenu.get() && menu->overlapsBox(left, top, right, bottom);
+    });
+}
+
 std::vector<UIMenu*> UISystem::getDrawnMenus()
 {
     // Asked from inside a walk of the active menus (a button's notice), it
@@ -72,6 +73,18 @@ void UISystem::noteDrawnMenus()
         return;
     }
     const int64_t frame = static_cast<int64_t>(input->getPollCount());
+    // The windows drawn last time and not now went; a key's are the key's.
+    const double now = getTimeSeconds();
+    std::erase_if(m_goneWindows,
+                  [&](const GoneWindow& gone) { return !gone.menu || now - gone.at >= kGoneWindowSeconds; });
+    if (m_lastDrawFrame >= 0 && m_keyFrame != frame) {
+        for (const std::unique_ptr<UIMenu>& menu : m_menus) {
+            if (!menu->isSubMenu() && menu->getLastDrawn() == m_lastDrawFrame &&
+                std::find(m_active.begin(), m_active.end(), menu.get()) == m_active.end()) {
+                m_goneWindows.push_back({SafePtr<UIMenu>(menu.get()), now});
+            }
+        }
+    }
     for (UIMenu* menu : m_active) {
         menu->noteDrawn(frame, m_lastDrawFrame);
     }
@@ -152,9 +165,15 @@ bool UISystem::getTooltip(UITooltip& out)
             return false;
         }
     }
+    // A window hides what lies under it: a widget of a window below, or
+    // the world.
     for (size_t i = 0; i < m_active.size(); ++i) {
         if (m_active[i]->getTooltip(x, y, out)) {
             return true;
+        }
+        if (m_active[i] != m_helpMenu.get() && m_active[i]->coversPoint(x, y)) {
+            out = UITooltip();
+            return false;
         }
     }
     if (getWidgetAtMouse(true)) {
@@ -168,6 +187,7 @@ bool UISystem::getTooltip(UITooltip& out)
         // The backdrop of a widget's box unless it sets its own: the words
         // stand on it, not on the ground around the thing hovered.
         out.alpha = 0.75f;
+        out.clearOfWindows = true;
         if (onScreen) {
             out.position = {screen.x, screen.y - 64.0f};
             out.size = {32.0f, 32.0f};

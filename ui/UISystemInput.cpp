@@ -7,6 +7,7 @@
 #include "ui/widgets/UIWidget.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 void UISystem::updateActiveMenus(bool includeInputOnly)
 {
@@ -142,6 +143,12 @@ bool UISystem::isMouseOverMenu()
 bool UISystem::handleKey(int key, bool down, bool repeat)
 {
     CallGuard guard(*this);
+    // A window a key closes went by the player's hand, not by itself.
+    if (down && !repeat) {
+        if (const Input* input = Input::instance()) {
+            m_keyFrame = static_cast<int64_t>(input->getPollCount());
+        }
+    }
     updateActiveMenus(true);
     // A menu's key may show, hide or stack menus: walk a copy.
     std::vector<UIMenu*> active = m_active;
@@ -170,6 +177,45 @@ bool UISystem::onMouseButton(int button, bool down, int x, int y)
 }
 
 bool UISystem::handleMouseButton(int button, bool down, int x, int y)
+{
+    const bool taken = offerMouseButton(button, down, x, y);
+    if (!down) {
+        return taken;
+    }
+    const double now = getTimeSeconds();
+    if (taken) {
+        m_lastTakenPress = {button, x, y, now, true};
+        return true;
+    }
+    return pressFollowsAWindow(button, x, y, now);
+}
+
+bool UISystem::pressFollowsAWindow(int button, int x, int y, double now)
+{
+    // The world map and the editors take what their menus leave.
+    if (!panelsTakePresses()) {
+        return false;
+    }
+    // The second press of a double click whose first a window took: on a
+    // Close it would walk to the ground the window has just left.
+    const TakenPress& last = m_lastTakenPress;
+    if (last.valid && last.button == button && now - last.at < m_doubleClickInterval.toSeconds() &&
+        std::abs(x - last.x) <= kDoubleClickReach && std::abs(y - last.y) <= kDoubleClickReach) {
+        return true;
+    }
+    // A press on the place of a window gone a moment before was aimed at
+    // the window (its Close, after Accept took it away).
+    for (const GoneWindow& gone : m_goneWindows) {
+        const UIMenu* menu = gone.menu.get();
+        if (menu && !menu->isActive() && now - gone.at < kGoneWindowSeconds && menu->coversPoint(x, y)) {
+            return true;
+        }
+    }
+    // The help row's places, a read topic's empty one too.
+    return helpRowUnder(x, y);
+}
+
+bool UISystem::offerMouseButton(int button, bool down, int x, int y)
 {
     updateActiveMenus(true);
     std::vector<SafePtr<UIMenu>> active(m_active.begin(), m_active.end());

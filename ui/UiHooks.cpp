@@ -91,6 +91,10 @@ void fillFrameHooks(FrameHooks& hooks)
         UISystem* ui = UISystem::instance();
         return ui && ui->isGameMenuShown();
     };
+    hooks.isBoxUnderWindow = [](const float box[4]) {
+        UISystem* ui = UISystem::instance();
+        return ui && ui->windowOverBox(box[0], box[1], box[2], box[3]);
+    };
     hooks.getUseSlotOffset = [] {
         UISystem* ui = UISystem::instance();
         return ui ? ui->getSettings().fullUseSlotsOffset : Vec2();
@@ -116,6 +120,7 @@ void clearFrameHooks(FrameHooks& hooks)
     hooks.getMessageAnchor = nullptr;
     hooks.getMessageWidth = nullptr;
     hooks.isGameMenuShown = nullptr;
+    hooks.isBoxUnderWindow = nullptr;
     hooks.getUseSlotOffset = nullptr;
     hooks.getTextCursor = nullptr;
     hooks.drawHelpMenu = nullptr;

@@ -194,8 +194,11 @@ bool PlayerClient::followPath(float dt)
                 if (const Input* input = Input::instance()) {
                     input->getMousePosition(x, y);
                 }
-                client->addTextEvent("Path blocked", static_cast<float>(x), static_cast<float>(y), 5.0f, 8,
-                                     true, false);
+                // At the pointer, or the nearest place beside it that no
+                // window, the mini-map or the message log covers, whole on
+                // the screen.
+                client->showNotice("Path blocked", Vec2(static_cast<float>(x), static_cast<float>(y)), 5.0f,
+                                   8);
             }
         }
         m_needsPath = false;

@@ -10,6 +10,9 @@
 #include "engine/core/MathUtil.h"
 #include "engine/core/ZonePosition.h"
 #include "engine/data/DatabaseEntry.h"
+#include "graphics/GraphicsSystem.h"
+#include "graphics/text/TextEvent.h"
+#include "graphics/text/TextEventList.h"
 #include "support/ClientWaits.h"
 #include "support/WindowedGame.h"
 #include "ui/UISystem.h"
@@ -21,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -295,4 +299,98 @@ inline int findEntity(const std::function<bool(const EntityClient&)>& wanted)
         }
     }
     return -1;
+}
+
+// With a window open (named; a bag with its inventory, the quests, the
+// skills), what the game draws over the world keeps off it: the message
+// log's lines, "Path blocked" said while the pointer rests on the window (a
+// walk no path reaches) and the hover of a thing beside it leave no pixel
+// inside the window's panel. The notice stands whole on the screen, off the
+// mini-map.
+inline void expectNothingOverWindow(WindowedGame& window, const char* name)
+{
+    SCOPED_TRACE(name);
+    UISystem& ui = UISystem::get();
+    Client& client = Client::get();
+    GraphicsSystem& graphics = GraphicsSystem::get();
+    const UIMenu* menu = ui.findMenu(name);
+    ASSERT_TRUE(menu && menu->isActive());
+    const UIWidget* panel = nullptr;
+    for (const auto& widget : menu->getWidgets()) {
+        if (!panel && widget->getDrawOrder() < 0.0f && widget->hasTexture() && widget->isVisible()) {
+            panel = widget.get();
+        }
+    }
+    ASSERT_NE(panel, nullptr);
+    const Vec2 at = panel->getScreenPosition(), size = panel->getSize();
+    const std::array<float, 4> box{at.x + 1.0f, at.y + 1.0f, at.x + size.x - 1.0f, at.y + size.y - 1.0f};
+    auto over = [&](const Picture& shown, const Picture& bare) {
+        return changedPoints(shown, bare, box[0], box[1], box[2], box[3]);
+    };
+    // On the strip beside its buttons nothing hovers.
+    const int restX = 520, restY = 470;
+    graphics.clearTextEvents();
+    window.moveTo(restX, restY);
+    const Picture bare = window.stillShot();
+    const Vec2 anchor = ui.getSettings().eventsTextPosition;
+    for (int line = 0; line < 10; ++line) {
+        client.addTextEvent("The log's line " + std::to_string(line) + " " + std::string(40, 'W'), anchor.x,
+                            anchor.y, 600.0f, Client::kMessageLogKind, false, true);
+    }
+    EXPECT_EQ(over(window.stillShot(), bare), 0) << "the message log over the window";
+
+    window.moveTo(static_cast<int>(at.x + size.x / 2), static_cast<int>(at.y + size.y / 2));
+    const ZonePosition here = client.getPlayerPosition();
+    client.getLocalPlayer()->setDestination(ZonePosition(here.zone, here.x + 4000.0f, here.y), false);
+    TextEvent said;
+    ASSERT_TRUE(window.frameUntil([&] {
+        for (const TextEvent& e : graphics.getTextEvents().events()) {
+            if (e.text == "Path blocked") {
+                said = e;
+                return true;
+            }
+        }
+        return false;
+    })) << "no path, and nothing said";
+    const Vec2 words = graphics.layoutText(said.text, graphics.getFontHandle(1));
+    // (A centred text event keeps its top left corner.)
+    const float left = said.x, top = said.y;
+    EXPECT_TRUE(left >= 0.0f && top >= 0.0f && left + words.x <= 640.0f && top + words.y <= 480.0f)
+        << "\"Path blocked\" runs off the screen at " << left << ", " << top;
+    const UISettings& s = ui.getSettings();
+    EXPECT_FALSE(
+        left < s.miniMapMaskPosition.x + s.miniMapMaskSize.x && s.miniMapMaskPosition.x < left + words.x &&
+        top < s.miniMapMaskPosition.y + s.miniMapMaskSize.y && s.miniMapMaskPosition.y < top + words.y)
+        << "\"Path blocked\" over the mini-map at " << left << ", " << top;
+    window.moveTo(restX, restY);
+    EXPECT_EQ(over(window.stillShot(), bare), 0) << "\"Path blocked\" over the window";
+    graphics.clearTextEvents();
+
+    // The things nearest the window's edge, hovered.
+    std::vector<std::pair<float, Vec2>> near;
+    for (int number = 0; number < 1000; ++number) {
+        const EntityClient* e = GameClient::get().getEntity(number);
+        if (!e || number == client.getPlayerSlot()) {
+            continue;
+        }
+        const ScreenRect r = client.getEntityScreenRect(*e);
+        const float x = (r.left + r.right) / 2, y = r.top + (r.bottom - r.top) * 0.3f;
+        if (x < 4 || x > 636 || y < 40 || y > 440 || underAWindow(x, y) ||
+            client.pickEntity(x, y, client.getPlayerEntity()) != e) {
+            continue;
+        }
+        const float dx = std::max({at.x - x, 0.0f, x - at.x - size.x});
+        const float dy = std::max({at.y - y, 0.0f, y - at.y - size.y});
+        near.push_back({std::hypot(dx, dy), Vec2{x, y}});
+    }
+    std::sort(near.begin(), near.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < near.size() && i < 3; ++i) {
+        const Vec2 p = near[i].second;
+        window.moveTo(static_cast<int>(p.x), static_cast<int>(p.y));
+        if (!client.getHoverEntity()) {
+            continue;
+        }
+        EXPECT_EQ(over(window.stillShot(), bare), 0) << "the hover of what stands at " << p.x << ", " << p.y;
+    }
+    window.moveTo(restX, restY);
 }

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,9 @@ struct WindowedGame {
     static constexpr int64_t kFrameMs = 16;
     // The frames of a second of play.
     static constexpr int kSecondFrames = static_cast<int>(1000 / kFrameMs);
+    // The play each frame stands for from now on: longer frames play long
+    // stretches sooner (the server steps at most 250 ms a frame).
+    int64_t frameMs = kFrameMs;
 
     // False when no X server can be had (the test skips then). The sound
     // goes to OpenAL Soft's null device, or to its wave writer into
@@ -72,8 +76,15 @@ struct WindowedGame {
         // draw it. On real time a slow frame carried several world steps, so
         // a fight or a walk a test watches went at the machine's pace.
         Application* program = app.get();
-        app->setClockSource(
-            [program] { return static_cast<int64_t>(program->getFrameCount() + 1) * kFrameMs * 1000000; });
+        app->setClockSource([this, program] {
+            const std::lock_guard<std::mutex> lock(clockMutex);
+            const uint64_t frame = program->getFrameCount() + 1;
+            if (frame > clockFrame) {
+                clockNs += static_cast<int64_t>(frame - clockFrame) * frameMs * 1000000;
+                clockFrame = frame;
+            }
+            return clockNs;
+        });
         app->startup();
         unsetenv("ALSOFT_CONF");
         unsetenv("ALSOFT_DRIVERS");
@@ -301,6 +312,11 @@ struct WindowedGame {
         return last;
     }
     bool settled = false;
+
+private:
+    std::mutex clockMutex;
+    uint64_t clockFrame = 0;
+    int64_t clockNs = 0;
 };
 
 // The colour at an interface point of a screenshot.

@@ -656,6 +656,30 @@ TEST(ArmedMonsterXvfbTest, ACastersGlowAndBeamLastAsItsCastAndATorchSoundsWhileI
     game.weather().clear();
     screen.moveTo(620, 300);
 
+    // At this window size too the game's texts keep off the skills, the
+    // quests, the inventory and a bag.
+    {
+        PlaySession session{screen};
+        for (const auto& window : {std::pair<SDL_Scancode, const char*>{SDL_SCANCODE_K, "Skills"},
+                                   {SDL_SCANCODE_Q, "Quests"},
+                                   {SDL_SCANCODE_I, "Inventory"}}) {
+            const SDL_Scancode key = window.first;
+            const char* name = window.second;
+            screen.key(key);
+            ASSERT_TRUE(screen.frameUntil([&] { return menuActive(name); })) << name;
+            ASSERT_TRUE(screen.waitForLoads(100));
+            expectNothingOverWindow(screen, name);
+            if (key == SDL_SCANCODE_I) {
+                session.clickWidget("Inventory::Bag0", SDL_BUTTON_RIGHT);
+                ASSERT_TRUE(screen.frameUntil([] { return menuActive("bag0"); }));
+                expectNothingOverWindow(screen, "bag0");
+            }
+            screen.key(key);
+            ASSERT_TRUE(screen.frameUntil([&] { return !menuActive(name); })) << name;
+        }
+        screen.moveTo(620, 300);
+    }
+
     // The torch first: a lit one beside the player; its loop is a channel
     // the torch owns, looping and playing.
     SoundSystem& sound = SoundSystem::get();

@@ -87,17 +87,20 @@ TEST_F(HelpTopicsTest, OfferingFollowsTheChainPastReadTopics)
     EXPECT_TRUE(bench.ui.hasHelpTopicButton(0));
 }
 
-TEST_F(HelpTopicsTest, ButtonsStandInACentredRow)
+TEST_F(HelpTopicsTest, ButtonsKeepTheirPlacesInARowFromItsCorner)
 {
     loadTopics(kTopics);
+    // Three places a line from x 520: the row runs to the screen's edge,
+    // then on in the line below.
+    bench.ui.editSettings().helpTopicBasePosition = {520.0f, 420.0f};
     for (int topic : {0, 2, 3}) {
         bench.ui.addHelpTopicButton(topic);
     }
     auto buttons = row();
     ASSERT_EQ(buttons.size(), 3u);
-    EXPECT_EQ(buttons[0], (std::pair<std::string, float>{"Welcome", 340.0f}));
-    EXPECT_EQ(buttons[1], (std::pair<std::string, float>{"Fighting", 380.0f}));
-    EXPECT_EQ(buttons[2], (std::pair<std::string, float>{"LevelUp", 420.0f}));
+    EXPECT_EQ(buttons[0], (std::pair<std::string, float>{"Welcome", 520.0f}));
+    EXPECT_EQ(buttons[1], (std::pair<std::string, float>{"Fighting", 560.0f}));
+    EXPECT_EQ(buttons[2], (std::pair<std::string, float>{"LevelUp", 600.0f}));
     UIMenu* button = bench.ui.findMenu("FightingButton");
     ASSERT_NE(button, nullptr);
     ASSERT_EQ(button->getWidgets().size(), 1u);
@@ -110,14 +113,22 @@ TEST_F(HelpTopicsTest, ButtonsStandInACentredRow)
     ASSERT_TRUE(const_cast<UIWidget&>(widget).getTooltip(tip));
     EXPECT_EQ(tip.text, "Help topic - $$HelpTitleFighting$$\n^c008Left click to read");
 
-    // Hiding the middle one closes the gap at the next layout.
+    // Hiding the middle one leaves its place empty; the others stay.
     setUserVar("HelpTopic", "Fighting");
     executeCommandLine("hideHelpTopicButton");
     executeCommandLine("repositionHelpTopics");
     buttons = row();
     ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_EQ(buttons[0].second, 360.0f);
-    EXPECT_EQ(buttons[1].second, 400.0f);
+    EXPECT_EQ(buttons[0].second, 520.0f);
+    EXPECT_EQ(buttons[1].second, 600.0f);
+    // The next topic offered takes the empty place, the one after it the
+    // next line's first.
+    bench.ui.addHelpTopicButton(1);
+    bench.ui.addHelpTopicButton(4);
+    EXPECT_EQ(bench.ui.findMenu("MovingButton")->getPosition().x, 560.0f);
+    EXPECT_EQ(bench.ui.findMenu("LoopButton")->getPosition().x, 520.0f);
+    EXPECT_EQ(bench.ui.findMenu("LoopButton")->getPosition().y, 460.0f);
+    EXPECT_EQ(bench.ui.findMenu("WelcomeButton")->getPosition().y, 420.0f);
 }
 
 TEST_F(HelpTopicsTest, WithoutTheEntryEveryOfferDoesNothing)

@@ -913,6 +913,7 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
         // Four points above and below the first "?" the press is the world's.
         const UIWidget& first = *row.front()->getWidgets().front();
         const Vec2 at = first.getScreenPosition();
+        const ZonePosition home = Client::get().getPlayerPosition();
         for (float y : {at.y - 4.0f, at.y + first.getSize().y + 4.0f}) {
             SCOPED_TRACE(formatString("a press at %.0f, %.0f", at.x + first.getSize().x / 2, y));
             const int before = targetNumber();
@@ -923,6 +924,17 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
             if (menuActive("helpTopic")) {
                 window.key(SDL_SCANCODE_ESCAPE);
             }
+            player->setTarget(player, true);
+            ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
+        }
+        // Back beside the giver: the row stands in a corner of the view,
+        // and the presses beside it walked the player far off.
+        for (int step = 0; step < 12 && distance(Client::get().getPlayerPosition(), home) > 40.0f; ++step) {
+            const Vec2 from = Client::get().worldToScreen(Client::get().getPlayerPosition(), true);
+            const Vec2 to = Client::get().worldToScreen(home, true);
+            const float length = std::hypot(to.x - from.x, to.y - from.y);
+            const Vec2 aim = from + (to - from) * std::min(1.0f, 150.0f / length);
+            window.click(static_cast<int>(aim.x), static_cast<int>(aim.y));
             player->setTarget(player, true);
             ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
         }

@@ -333,9 +333,10 @@ TEST_F(ShippedLayout, BoxesThatMustNotMeet)
         {"help row / mini-map", helpRow, miniMap},
         {"world map vertical bar / hot bar", widgetBox("WorldMap", "VerticalScrollBar"), hotBar},
         {"world map horizontal bar / hot bar", widgetBox("WorldMap", "HorizontalScrollBar"), hotBar},
-        {"world map horizontal bar / help row", widgetBox("WorldMap", "HorizontalScrollBar"), helpRow},
-        {"world map vertical bar / help row", widgetBox("WorldMap", "VerticalScrollBar"), helpRow},
-        {"world map Close / help row", widgetBox("WorldMap", "Close"), helpRow},
+        // (The world map hides the help row.)
+        {"help row / the level's name", helpRow, widgetBox("Status", "AreaName")},
+        {"help row / the target's name", helpRow, widgetBox("Status", "TargetName")},
+        {"help row / the target's level", helpRow, widgetBox("Status", "TargetLevel")},
         {"game drop-down / frame rate", widgetBox("Hud", "Game"), frameRate},
     };
     // The texts centred on the screen's middle line: the area entered (at y

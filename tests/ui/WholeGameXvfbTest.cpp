@@ -1655,13 +1655,14 @@ TEST(WholeGameXvfbTest, EveryScreenFromTheMainMenuThroughAWorldAndBack)
         }
     }
     const Picture quests = game.shot(false, "quests.png");
-    // The journal's panel on the right, the level still drawn on the left.
-    expectColour(pixelAt(quests, 480, 300), 26, 29, 41, "the quest panel");
+    // The journal's panel in the middle, above the hot bar, the level still
+    // drawn on the right (under the mini-map, above the reminders).
+    expectColour(pixelAt(quests, 305, 320), 26, 29, 41, "the quest panel");
     {
         // The level goes on moving: its pixels are not the panel's.
         int level = 0, all = 0;
-        for (int y = 150; y < 400; y += 2) {
-            for (int x = 20; x < 220; x += 2, ++all) {
+        for (int y = 232; y < 360; y += 2) {
+            for (int x = 470; x < 630; x += 2, ++all) {
                 const uint8_t* c = pixelAt(quests, x, y);
                 level += std::abs(c[0] - 26) + std::abs(c[1] - 29) + std::abs(c[2] - 41) > 24 ? 1 : 0;
             }

@@ -547,69 +547,57 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     Player* server = Game::get().getFirstPlayer();
     ASSERT_NE(server, nullptr);
 
-    // The help row under a resting pointer: a topic offered meanwhile moves
-    // no "?", so a press between two stays with the row and the "?" under
-    // the pointer opens its own topic; the player walks nowhere.
-    {
-        auto helpRow = [&] {
-            std::vector<UIMenu*> buttons;
-            for (const auto& menu : ui.getMenus()) {
-                if (menu->isActive() && menu->getName().ends_with("Button") && !menu->getWidgets().empty()) {
-                    buttons.push_back(menu.get());
-                }
-            }
-            std::sort(buttons.begin(), buttons.end(), [](const UIMenu* a, const UIMenu* b) {
-                return a->getPosition().x < b->getPosition().x;
-            });
-            return buttons;
-        };
-        // Unread topics the first minutes of play offer (an odd number of
-        // them centres the row on half points: its gaps hold whole ones).
-        window.moveTo(600, 300);
-        std::vector<std::string> topics{"Money", "Stash", "Influence", "Lifestone", "Gambler", "Bookshelf"};
-        while (!topics.empty() && (helpRow().size() < 3 || helpRow().size() % 2 == 0)) {
-            Client::get().showHelpTopic(topics.back());
-            topics.pop_back();
-            window.frame();
-        }
-        ASSERT_FALSE(topics.empty());
-        std::vector<UIMenu*> row = helpRow();
-        const UIWidget& icon = *row.front()->getWidgets().front();
-        const Vec2 first = icon.getScreenPosition(), side = icon.getSize();
-        const int x = static_cast<int>(first.x + side.x / 2), y = static_cast<int>(first.y + side.y / 2);
-        window.moveTo(x, y);
-        while (!topics.empty() && helpRow().size() == row.size()) {
-            Client::get().showHelpTopic(topics.back());
-            topics.pop_back();
-            window.frame();
-        }
-        ASSERT_EQ(helpRow().size(), row.size() + 1) << "no topic offered";
-        EXPECT_EQ(icon.getScreenPosition().x, first.x) << "the \"?\" under the pointer moved";
+    // A double click on a window's Close, its second press 100 ms or 250 ms
+    // after the first (frames apart): the first closes the window, the
+    // second lands where the window stood and is nobody's. The player
+    // neither walks nor picks anything.
+    auto doubleClickClose = [&](const char* menu, const char* close, const std::function<void()>& open) {
         const PlayerClient* player = Client::get().getLocalPlayer();
-        ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
-        const UIWidget& next = *row[1]->getWidgets().front();
-        const int gap = static_cast<int>(first.x + side.x) + 1;
-        ASSERT_FALSE(icon.containsPoint(static_cast<float>(gap), static_cast<float>(y)) ||
-                     next.containsPoint(static_cast<float>(gap), static_cast<float>(y)))
-            << gap << " lies on a \"?\"";
-        window.click(gap, y);
-        EXPECT_FALSE(menuActive("helpTopic")) << "the press between two \"?\" opened a topic";
-        EXPECT_FALSE(player->hasDestination()) << "the press between two \"?\" walked the player";
-        window.click(x, y);
-        ASSERT_TRUE(menuActive("helpTopic")) << "the click on the \"?\" did not open its topic";
-        EXPECT_EQ(row.front()->getName(), getUserVarString("HelpTopic") + "Button");
-        EXPECT_FALSE(player->hasDestination());
-        s.clickWidget("helpTopic::Later");
-        ASSERT_TRUE(window.frameUntil([] { return !menuActive("helpTopic"); }));
-        // Off the row, the pointer lets it be centred again.
-        window.moveTo(600, 300);
-        const Vec2 base = ui.getSettings().helpTopicBasePosition;
-        const float offset = ui.getSettings().helpTopicButtonOffset;
-        row = helpRow();
-        ASSERT_FALSE(row.empty());
-        EXPECT_FLOAT_EQ(row.front()->getPosition().x,
-                        base.x - static_cast<float>(row.size()) * offset * 0.5f);
-    }
+        for (int ms : {100, 250}) {
+            SCOPED_TRACE(std::string(close) + ", the second press " + std::to_string(ms) + " ms later");
+            open();
+            ASSERT_TRUE(window.frameUntil([&] { return menuActive(menu); }));
+            // Standing still (a new character may still be set on its place).
+            ZonePosition last = Client::get().getPlayerPosition();
+            int still = 0;
+            ASSERT_TRUE(window.frameUntil([&] {
+                const ZonePosition now = Client::get().getPlayerPosition();
+                still = !player->hasDestination() && distance(now, last) < 0.01f ? still + 1 : 0;
+                last = now;
+                return still >= 10;
+            }));
+            const ZonePosition before = Client::get().getPlayerPosition();
+            const UIWidget* button = ui.findWidget(close);
+            ASSERT_NE(button, nullptr);
+            const int x = static_cast<int>(button->getScreenPosition().x + button->getSize().x / 2);
+            const int y = static_cast<int>(button->getScreenPosition().y + button->getSize().y / 2);
+            window.moveTo(x, y);
+            window.button(x, y, true);
+            const double first = ui.getTimeSeconds();
+            window.button(x, y, false);
+            ASSERT_FALSE(menuActive(menu));
+            // (The merchant's Close selects the player.)
+            const int target = player->getTargetEntityNumber(false);
+            ASSERT_TRUE(
+                window.frameUntil([&] { return ui.getTimeSeconds() - first >= ms / 1000.0 - 0.001; }));
+            window.button(x, y, true);
+            window.button(x, y, false);
+            // And a press on the middle of the place it left, a moment later.
+            const UIWidget* panel = windowPanel(ui.findMenu(menu));
+            ASSERT_NE(panel, nullptr);
+            const Vec2 middle = panel->getScreenPosition() + panel->getSize() * 0.5f;
+            if (!underAWindow(middle.x, middle.y)) {
+                window.click(static_cast<int>(middle.x), static_cast<int>(middle.y));
+            }
+            window.frame();
+            EXPECT_FALSE(player->hasDestination());
+            EXPECT_LT(distance(Client::get().getPlayerPosition(), before), 0.01f);
+            EXPECT_EQ(player->getTargetEntityNumber(false), target);
+            EXPECT_FALSE(menuActive(menu));
+        }
+    };
+    doubleClickClose("Character", "Character::Close", [&] { window.key(SDL_SCANCODE_C); });
+    doubleClickClose("Quests", "Quests::Close", [&] { window.key(SDL_SCANCODE_Q); });
 
     // A new warrior's attributes are what its class and skills make them:
     // each is drawn in the colour of the unchanged, none raised or lowered.
@@ -649,8 +637,47 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         const std::string other = "Skills::TabName" + std::to_string((open + 1) % 3);
         expectLabelsReadable(skills, ui.findWidget(shown), ui.findWidget(other), "skill trees");
     }
+    // Beside the skills window, above the hot bar, the reminders of points
+    // to spend stand whole; nothing of the game's texts lies over it, nor
+    // over the quests, the inventory and a bag.
+    {
+        server->setStat(static_cast<int>(CharacterStat::AttributePointsLeft), 5);
+        server->setStat(static_cast<int>(CharacterStat::SkillPointsLeft), 5);
+        ASSERT_TRUE(window.frameUntil([] { return playerStat(CharacterStat::AttributePointsLeft) == 5; }));
+        const UIWidget* skills = windowPanel(ui.findMenu("Skills"));
+        ASSERT_NE(skills, nullptr);
+        const Vec2 at = skills->getScreenPosition(), size = skills->getSize();
+        const UIWidget* bar = ui.findWidget("HotBar::Use0");
+        EXPECT_LE(at.y + size.y, bar->getScreenPosition().y) << "the skills window over the hot bar";
+        window.moveTo(600, 300);
+        const Picture shot = window.stillShot();
+        for (UIWidget* reminder :
+             {labelOf("Status", "$$AttributePointsNotice$$"), ui.findWidget("Status::SkillPointsToSpend")}) {
+            ASSERT_NE(reminder, nullptr);
+            ASSERT_TRUE(reminder->isVisible());
+            const Vec2 laid = ui.getDrawing()->layoutText(reminder->getFont(), reminder->getTextValue());
+            const Vec2 from = reminder->getScreenPosition();
+            EXPECT_TRUE(from.x >= at.x + size.x || from.x + laid.x <= at.x || from.y >= at.y + size.y ||
+                        from.y + laid.y <= at.y)
+                << reminder->getTextValue() << " under the skills window";
+            EXPECT_TRUE(drawnLabel(shot, *reminder).words.readable()) << reminder->getTextValue();
+        }
+        expectNothingOverWindow(window, "Skills");
+    }
     window.key(SDL_SCANCODE_K);
     ASSERT_TRUE(window.frameUntil([] { return !menuActive("Skills"); }));
+    window.key(SDL_SCANCODE_Q);
+    ASSERT_TRUE(window.frameUntil([] { return menuActive("Quests"); }));
+    expectNothingOverWindow(window, "Quests");
+    window.key(SDL_SCANCODE_Q);
+    window.key(SDL_SCANCODE_I);
+    ASSERT_TRUE(window.frameUntil([] { return menuActive("Inventory"); }));
+    s.clickWidget("Inventory::Bag0", SDL_BUTTON_RIGHT);
+    ASSERT_TRUE(window.frameUntil([] { return menuActive("bag0"); }));
+    expectNothingOverWindow(window, "Inventory");
+    expectNothingOverWindow(window, "bag0");
+    window.key(SDL_SCANCODE_I);
+    ASSERT_TRUE(window.frameUntil([] { return !menuActive("Inventory") && !menuActive("bag0"); }));
 
     // The merchant: a talking vendor of the town that has quests.
     int vendor = -1;
@@ -719,6 +746,10 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     {
         auto* game = dynamic_cast<UIDropDownMenu*>(ui.findWidget("Hud::Game"));
         ASSERT_NE(game, nullptr);
+        // A warrior's power ebbs away out of a fight: full, so that it shows.
+        const int most = server->getStat(static_cast<int>(CharacterStat::MaxPower));
+        server->setStat(static_cast<int>(CharacterStat::Power), most);
+        ASSERT_TRUE(window.frameUntil([&] { return playerStat(CharacterStat::Power) >= most; }));
         ASSERT_TRUE(ui.findMenu("Vendor")->liesOnPanel(30, 50));
         s.clickWidget("Hud::Game");
         ASSERT_TRUE(game->drawsOnTop()) << "the list did not open";
@@ -854,30 +885,16 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     }));
     EXPECT_FALSE(menuActive("Inventory"));
     EXPECT_FALSE(menuActive("bag0"));
-    EXPECT_TRUE(s.talkTo(vendor, "VendorMenuWithQuests"));
-    // Close clicked twice in a row: the second press comes with the frame
-    // after the window went, made while it may still have shown. It is
-    // nobody's: the player neither walks nor talks again. Nor does a press
-    // between two places of the hot bar walk it.
+    // A double click on the merchant's Close talks to nobody nor walks.
+    doubleClickClose("VendorMenuWithQuests", "NpcChat::Close",
+                     [&] { EXPECT_TRUE(s.talkTo(vendor, "VendorMenuWithQuests")); });
+    // Nor does a press between two places of the hot bar walk the player.
     {
         const PlayerClient* player = Client::get().getLocalPlayer();
-        ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
         auto stays = [&](const char* what) {
             EXPECT_FALSE(player->hasDestination()) << what;
             EXPECT_FALSE(menuActive("VendorMenuWithQuests")) << what;
         };
-        UIWidget* close = ui.findWidget("NpcChat::Close");
-        ASSERT_NE(close, nullptr);
-        const int x = static_cast<int>(close->getScreenPosition().x + close->getSize().x / 2);
-        const int y = static_cast<int>(close->getScreenPosition().y + close->getSize().y / 2);
-        window.moveTo(x, y);
-        window.button(x, y, true);
-        ASSERT_FALSE(menuActive("NpcChat"));
-        window.queueButton(x, y, false);
-        window.queueButton(x, y, true);
-        window.queueButton(x, y, false);
-        ASSERT_TRUE(window.frameUntil([] { return !Input::get().isButtonHeld(0); }));
-        stays("the second press on Close");
         const UIWidget* first = ui.findWidget("HotBar::Use0");
         const UIWidget* second = ui.findWidget("HotBar::Use1");
         ASSERT_TRUE(first && second);
@@ -1235,8 +1252,11 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         ASSERT_TRUE(menuActive("Inventory"));
         s.clickWidget("Inventory::Bag0", SDL_BUTTON_RIGHT);
         ASSERT_TRUE(window.frameUntil([] { return menuActive("bag0"); }));
-        // Killed while walking with the button held.
+        // Killed while walking with the button held, a moment after the
+        // quest's windows went (a press where they stood is theirs).
         const PlayerClient* player = Client::get().getLocalPlayer();
+        const double closed = ui.getTimeSeconds();
+        ASSERT_TRUE(window.frameUntil([&] { return ui.getTimeSeconds() - closed > 1.0; }));
         const Vec2 ground = PlaySession::freeGround();
         ASSERT_GE(ground.x, 0.0f) << "no free ground beside the player";
         window.moveTo(static_cast<int>(ground.x), static_cast<int>(ground.y));
@@ -1670,6 +1690,161 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     ASSERT_NO_FATAL_FAILURE(s.startNamed("Ivo", "Second Hall"));
     EXPECT_FALSE(Client::get().isPaused());
     EXPECT_FALSE(oldText());
+
+    // Ten minutes of play (long frames) with help topics offered and read,
+    // through the pointer: a "?" keeps its place from the moment it shows
+    // until its topic is read, a press on it opens its topic and walks
+    // nobody, and presses aimed at the world (the ground round the player,
+    // the people and things of the town, selected with the right button)
+    // never open a topic. A read topic's place is no way to the ground.
+    {
+        const PlayerClient* player = Client::get().getLocalPlayer();
+        auto helpRow = [&] {
+            std::map<std::string, Vec2> buttons;
+            for (const auto& menu : ui.getMenus()) {
+                if (menu->isActive() && menu->getName().ends_with("Button") && !menu->getWidgets().empty()) {
+                    buttons[menu->getName()] = menu->getWidgets().front()->getScreenPosition();
+                }
+            }
+            return buttons;
+        };
+        auto settle = [&] { return window.frameUntil([&] { return !player->hasDestination(); }, 200); };
+        std::vector<std::string> topics{"StateRequirements", "Distractions", "LowRelation", "YourRecruits",
+                                        "Recruit",           "LevelUp",      "Money",       "Stash",
+                                        "Influence",         "Lifestone",    "Gambler",     "Bookshelf"};
+        std::map<std::string, Vec2> seen = helpRow();
+        int presses = 0, reads = 0;
+        window.frameMs = 200;
+        const double start = ui.getTimeSeconds();
+        const ZonePosition home = Client::get().getPlayerPosition();
+        for (int round = 0; ui.getTimeSeconds() - start < 600.0; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            ASSERT_FALSE(menuActive("helpTopic"));
+            // Every "?" seen stands where it stood.
+            const std::map<std::string, Vec2> row = helpRow();
+            for (const auto& [name, at] : row) {
+                if (seen.count(name)) {
+                    EXPECT_EQ(at.x, seen[name].x) << name << " moved";
+                    EXPECT_EQ(at.y, seen[name].y) << name << " moved";
+                }
+            }
+            seen = row;
+            if (round % 4 == 0 && !topics.empty()) {
+                Client::get().showHelpTopic(topics.back());
+                topics.pop_back();
+            }
+            // A point of the play field below the texts at the top, where no
+            // window of the game lies (the help row's "?" are not counted:
+            // they are to stand where no such press goes), pressed on its
+            // way elsewhere.
+            {
+                const int point = round * 37 % (16 * 16);
+                const float x = 20.0f + 40.0f * static_cast<float>(point % 16);
+                const float y = 80.0f + 20.0f * static_cast<float>(point / 16);
+                bool covered = MiniMap::instance() && MiniMap::instance()->covers(int(x), int(y));
+                for (const auto& menu : ui.getMenus()) {
+                    if (menu->isActive() && !menu->isSubMenu() && !menu->getName().ends_with("Button") &&
+                        menu->getSize().x < 600.0f && menu->coversPoint(int(x), int(y))) {
+                        covered = true;
+                    }
+                }
+                if (!covered && !Client::get().pickEntity(x, y, Client::get().getPlayerEntity())) {
+                    window.click(static_cast<int>(x), static_cast<int>(y));
+                    ++presses;
+                    EXPECT_FALSE(menuActive("helpTopic"))
+                        << "a press on the ground at " << x << ", " << y << " opened a topic";
+                    if (menuActive("helpTopic")) {
+                        s.clickWidget("helpTopic::Later");
+                    }
+                }
+            }
+            // Out and back home: a press on the ground beside the player.
+            const Vec2 centre = Client::get().worldToScreen(Client::get().getPlayerPosition(), true);
+            Vec2 aim = Client::get().worldToScreen(home, true);
+            if (const float away = std::hypot(aim.x - centre.x, aim.y - centre.y); away > 130.0f) {
+                aim = centre + (aim - centre) * (130.0f / away);
+            }
+            if (round % 2 == 0) {
+                const float angle = static_cast<float>(round) * 1.3f;
+                aim = {centre.x + std::cos(angle) * 130.0f, centre.y + std::sin(angle) * 130.0f};
+            }
+            auto free = [&](Vec2 p) {
+                return p.x > 4 && p.x < 636 && p.y > 4 && p.y < 440 && !underAWindow(p.x, p.y) &&
+                       Client::get().pickEntity(p.x, p.y, Client::get().getPlayerEntity()) == nullptr;
+            };
+            // Beside anything standing there.
+            for (const float turn : {0.5f, -0.5f, 1.0f, -1.0f}) {
+                if (free(aim)) {
+                    break;
+                }
+                const Vec2 d = aim - centre;
+                const Vec2 turned{centre.x + d.x * std::cos(turn) - d.y * std::sin(turn),
+                                  centre.y + d.x * std::sin(turn) + d.y * std::cos(turn)};
+                if (free(turned)) {
+                    aim = turned;
+                }
+            }
+            if (free(aim)) {
+                window.click(static_cast<int>(aim.x), static_cast<int>(aim.y));
+                ++presses;
+                EXPECT_FALSE(menuActive("helpTopic"))
+                    << "a press on the ground at " << aim.x << ", " << aim.y << " opened a topic";
+                if (menuActive("helpTopic")) {
+                    s.clickWidget("helpTopic::Later");
+                }
+                settle();
+            }
+            // A person or thing of the town, selected where it is drawn.
+            for (int n = round % 7; n < 1000; n += 7) {
+                EntityClient* e = GameClient::get().getEntity(n);
+                if (!e || n == Client::get().getPlayerSlot()) {
+                    continue;
+                }
+                const ScreenRect box = Client::get().getEntityScreenRect(*e);
+                const float x = (box.left + box.right) / 2, y = box.top + (box.bottom - box.top) * 0.3f;
+                if (x < 4 || x > 636 || y < 4 || y > 440 || underAWindow(x, y) ||
+                    Client::get().pickEntity(x, y, Client::get().getPlayerEntity()) != e) {
+                    continue;
+                }
+                window.clickNow(static_cast<int>(x), static_cast<int>(y), SDL_BUTTON_RIGHT);
+                ++presses;
+                EXPECT_FALSE(menuActive("helpTopic")) << "a press on " << e->getEntry()->getName() << " at "
+                                                      << x << ", " << y << " opened a topic";
+                if (menuActive("helpTopic")) {
+                    s.clickWidget("helpTopic::Later");
+                }
+                break;
+            }
+            // A "?" clicked, its topic read (or put off), and its place
+            // pressed once more.
+            if (round % 4 == 2 && !row.empty()) {
+                const auto& [name, at] = *std::next(row.begin(), round / 4 % static_cast<int>(row.size()));
+                const std::string topic = name.substr(0, name.size() - 6);
+                const int x = static_cast<int>(at.x) + 8, y = static_cast<int>(at.y) + 8;
+                ASSERT_TRUE(settle());
+                window.click(x, y);
+                ASSERT_TRUE(menuActive("helpTopic")) << "the click on " << name << " opened nothing";
+                EXPECT_EQ(getUserVarString("HelpTopic"), topic);
+                EXPECT_FALSE(player->hasDestination()) << "the click on " << name << " walked";
+                const bool read = round % 8 == 2;
+                s.clickWidget(read ? "helpTopic::Read" : "helpTopic::Later");
+                ASSERT_FALSE(menuActive("helpTopic"));
+                reads += read ? 1 : 0;
+                window.frame();
+                window.click(x, y);
+                EXPECT_FALSE(player->hasDestination()) << "a press on " << topic << "'s place walked";
+                if (menuActive("helpTopic")) {
+                    // The topic it leads to has taken its place.
+                    EXPECT_NE(read ? topic : std::string(), getUserVarString("HelpTopic"));
+                    s.clickWidget("helpTopic::Later");
+                }
+                seen = helpRow();
+            }
+        }
+        window.frameMs = WindowedGame::kFrameMs;
+        EXPECT_GT(presses, 100);
+        EXPECT_GE(reads, 5);
+    }
 
     // A won world, saved by its end and resumed by Continue, plays on with
     // nothing over the view: a click beside the player walks it, and the

@@ -184,6 +184,27 @@ bool UIMenu::coversPoint(int x, int y) const
     return page && page->coversPoint(x, y);
 }
 
+bool UIMenu::overlapsBox(float left, float top, float right, float bottom) const
+{
+    auto meets = [&](Vec2 at, Vec2 size) {
+        return size.x > 0.0f && size.y > 0.0f && at.x < right && left < at.x + size.x && at.y < bottom &&
+               top < at.y + size.y;
+    };
+    if (meets(m_position, getSize())) {
+        return true;
+    }
+    constexpr float kMinPanelSide = 16.0f;
+    for (const std::unique_ptr<UIWidget>& widget : m_widgets) {
+        const Vec2 size = widget->getSize();
+        if (widget->getDrawOrder() < 0.0f && widget->hasTexture() && widget->isVisible() &&
+            size.x >= kMinPanelSide && size.y >= kMinPanelSide && meets(widget->getScreenPosition(), size)) {
+            return true;
+        }
+    }
+    const UIMenu* page = getSelectedSubMenuMenu();
+    return page && page->overlapsBox(left, top, right, bottom);
+}
+
 bool UIMenu::takesPanelPress(int button, bool down, int x, int y) const
 {
     // A press inside a window stays with the window and runs nothing: a gap

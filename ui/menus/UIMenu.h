@@ -85,6 +85,8 @@ public:
     // A point of the window: inside its box (a menu with a size) or on a
     // panel, of the menu or of its shown page.
     bool coversPoint(int x, int y) const;
+    // Some of the window (its box or a panel) lies inside the box.
+    bool overlapsBox(float left, float top, float right, float bottom) const;
     // A press of the first two buttons anywhere the window covers that
     // nothing else took.
     bool takesPanelPress(int button, bool down, int x, int y) const;

@@ -9,6 +9,7 @@
 #include "ui/ClientView.h"
 #include "ui/UIDrawing.h"
 #include "ui/UISystem.h"
+#include "ui/maps/MiniMap.h"
 
 #include <algorithm>
 
@@ -157,14 +158,22 @@ HelpBox UIHelp::placeAtPoint(Vec2 textSize, Vec2 point) const
 
 HelpBox UIHelp::avoidPlaced(HelpBox box)
 {
+    avoidPlaced(box, false);
+    return box;
+}
+
+bool UIHelp::avoidPlaced(HelpBox& placedBox, bool offWindows)
+{
+    const HelpBox box = placedBox;
     const Bounds in = bounds();
     // A place off the screen is no place: the label must be read whole.
-    auto isFree = [this, &in](const HelpBox& candidate) {
+    auto isFree = [this, &in, offWindows](const HelpBox& candidate) {
         return candidate.position.x >= in.left && candidate.position.y >= in.top &&
                candidate.position.x + candidate.size.x <= in.right &&
                candidate.position.y + candidate.size.y <= in.bottom &&
                std::none_of(m_placed.begin(), m_placed.end(),
-                            [&candidate](const HelpBox& placed) { return candidate.overlaps(placed); });
+                            [&candidate](const HelpBox& placed) { return candidate.overlaps(placed); }) &&
+               !(offWindows && liesOverWindow(candidate));
     };
     HelpBox chosen = box;
     if (!isFree(box)) {
@@ -185,10 +194,14 @@ HelpBox UIHelp::avoidPlaced(HelpBox box)
         if (!found) {
             chosen.position = {keepWithin(chosen.position.x, chosen.size.x, in.left, in.right),
                                keepWithin(chosen.position.y, chosen.size.y, in.top, in.bottom)};
+            if (offWindows && liesOverWindow(chosen)) {
+                return false;
+            }
         }
     }
     m_placed.push_back(chosen);
-    return chosen;
+    placedBox = chosen;
+    return true;
 }
 
 const ResourceHandle& UIHelp::textFont() const
@@ -231,7 +244,56 @@ std::string UIHelp::wrap(const std::string& text) const
 
 HelpBox UIHelp::tooltipBox(const UITooltip& tooltip) const
 {
-    return placeBox(measure(wrap(tooltip.text)), tooltip.position, tooltip.size, tooltip.below);
+    HelpBox box;
+    placeTooltip(tooltip, box);
+    return box;
+}
+
+bool UIHelp::placeTooltip(const UITooltip& tooltip, HelpBox& out) const
+{
+    const Vec2 text = measure(wrap(tooltip.text));
+    const HelpBox box = placeBox(text, tooltip.position, tooltip.size, tooltip.below);
+    out = box;
+    if (!tooltip.clearOfWindows || !liesOverWindow(box)) {
+        return true;
+    }
+    // Above its anchor or below it, then aside step by step: the nearest
+    // place clear of the windows.
+    const HelpBox under = placeBox(text, tooltip.position, tooltip.size, !tooltip.below);
+    const Bounds in = bounds();
+    for (int step = 0; step <= 40; ++step) {
+        for (const HelpBox& start : {box, under}) {
+            for (const float side : {-1.0f, 1.0f}) {
+                HelpBox tried = start;
+                tried.position.x = keepWithin(start.position.x + side * 8.0f * static_cast<float>(step),
+                                              start.size.x, in.left, in.right);
+                if (!liesOverWindow(tried)) {
+                    out = tried;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool UIHelp::liesOverWindow(const HelpBox& box) const
+{
+    UISystem* ui = UISystem::instance();
+    if (!ui) {
+        return false;
+    }
+    const float b = frameWidth();
+    const float left = box.position.x - b, top = box.position.y - b;
+    const float right = box.position.x + box.size.x + b, bottom = box.position.y + box.size.y + b;
+    if (const MiniMap* map = MiniMap::instance(); map && map->isDrawn()) {
+        const UISettings& s = ui->getSettings();
+        if (left < s.miniMapMaskPosition.x + s.miniMapMaskSize.x && s.miniMapMaskPosition.x < right &&
+            top < s.miniMapMaskPosition.y + s.miniMapMaskSize.y && s.miniMapMaskPosition.y < bottom) {
+            return true;
+        }
+    }
+    return ui->windowOverBox(left, top, right, bottom);
 }
 
 std::vector<UIHelp::Label> UIHelp::placeLabels()
@@ -256,7 +318,11 @@ std::vector<UIHelp::Label> UIHelp::placeLabels()
         HelpBox box =
             placeBox(measure(text), {screen.x - kLabelAnchor * 0.5f, screen.y - kLabelAnchor * 0.5f},
                      {kLabelAnchor, kLabelAnchor});
-        labels.push_back({number, text, avoidPlaced(box)});
+        // A label lies over no window nor the mini-map: one with no place
+        // beside them is not shown (its thing is clicked in the world).
+        if (avoidPlaced(box, true)) {
+            labels.push_back({number, text, box});
+        }
     }
     return labels;
 }
@@ -326,7 +392,12 @@ void UIHelp::draw()
         return;
     }
     const std::string text = wrap(tooltip.text);
-    const HelpBox box = tooltipBox(tooltip);
+    HelpBox box;
+    // A hover of the world with no place beside the windows is not shown:
+    // it belongs under them.
+    if (!placeTooltip(tooltip, box)) {
+        return;
+    }
     drawBox(box, text, tooltip.alpha);
     if (!tooltip.secondText.empty()) {
         const std::string second = wrap(tooltip.secondText);

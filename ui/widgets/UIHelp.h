@@ -37,11 +37,19 @@ public:
     // is no room above or `below` asks for it.
     HelpBox placeBox(Vec2 textSize, Vec2 anchorPosition, Vec2 anchorSize, bool below = false) const;
     // The box of a tooltip's first text, its lines broken as drawn.
+    // The tooltip's box as tooltipBox places it; false for a box kept clear
+    // of the windows that finds no such place.
+    bool placeTooltip(const UITooltip& tooltip, HelpBox& out) const;
     HelpBox tooltipBox(const UITooltip& tooltip) const;
     // A box tied to a point: right of it, else left; above it, else 32 below.
     HelpBox placeAtPoint(Vec2 textSize, Vec2 point) const;
-    // Moves the box off every box placed this frame and records it.
+    // Moves the box off every box placed this frame and records it; with
+    // `offWindows` off the windows and the mini-map too, and false when no
+    // place is free of them.
     HelpBox avoidPlaced(HelpBox box);
+    bool avoidPlaced(HelpBox& box, bool offWindows);
+    // The box with its frame lies over a drawn window or the mini-map.
+    bool liesOverWindow(const HelpBox& box) const;
     void clearPlaced() { m_placed.clear(); }
 
     // While Alt or Ctrl is held: the entity number whose label lies under

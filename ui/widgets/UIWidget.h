@@ -36,6 +36,9 @@ struct UITooltip {
     // The box goes below its anchor, not above (the mini-map's: above it
     // lie the texts at the top of the screen).
     bool below = false;
+    // The box keeps off the windows and the mini-map (a hover of the world:
+    // it stood over a window's Close).
+    bool clearOfWindows = false;
 };
 
 // The base of every element of a menu. A widget is read from a block of

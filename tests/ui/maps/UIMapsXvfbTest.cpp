@@ -205,6 +205,16 @@ TEST(UIMapsXvfbTest, WorldMapBusyCursorAndTheExploredFile)
         const std::array<float, 4> area = map.openArea();
         EXPECT_EQ(changedPoints(bare, noticed, 100.0f, area[1], 540.0f, 150.0f), 0)
             << "a notice over the map";
+        // Nor the message log over the map and its key: its lines wait for
+        // the map to close.
+        const Vec2 anchor = ui.getSettings().eventsTextPosition;
+        for (int line = 0; line < 10; ++line) {
+            Client::get().addTextEvent("The log's line " + std::to_string(line) + " " + std::string(30, 'W'),
+                                       anchor.x, anchor.y, 600.0f, Client::kMessageLogKind, false, true);
+        }
+        EXPECT_EQ(changedPoints(bare, window.stillShot(), 0.0f, 180.0f, 470.0f, 400.0f), 0)
+            << "the message log over the map";
+        GraphicsSystem::get().clearTextEvents();
     }
 
     // Some pixel near a point has a colour (the shot is larger than the interface).
