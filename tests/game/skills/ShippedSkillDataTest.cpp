@@ -3,6 +3,7 @@
 #include "engine/data/DatabaseEntryType.h"
 #include "game/definitions/CharacterClass.h"
 #include "game/definitions/DefinitionReader.h"
+#include "game/definitions/GameData.h"
 #include "game/definitions/ItemBase.h"
 #include "game/definitions/Money.h"
 #include "game/skills/SkillDefinition.h"
@@ -186,6 +187,19 @@ TEST_F(ShippedSkills, EffectsAtLevelsKindsAndWorth)
     EXPECT_FLOAT_EQ(venom1.getWorth(), -20.0f);
     renew.setEntry(entry("StatusEffectRenew"), 3, nullptr);
     EXPECT_FLOAT_EQ(renew.getWorth(), 8.0f * 4.0f);
+    // A spider bites at its own level: its venom is the same kind (a cure
+    // of venom takes it), its ticks grow with the level, its time does not.
+    // A level-24 spider's bite takes 5 × 27 health, not 28 × 50.
+    const SkillDefinition* bite = GameData::get().findSkillDefinition("SpiderPoisonBite");
+    ASSERT_NE(bite, nullptr);
+    ASSERT_NE(bite->getStatusEffect(), nullptr);
+    StatusEffectBase spider24;
+    spider24.setEntry(bite->getStatusEffect()->getEntry(), 24, nullptr);
+    EXPECT_EQ(spider24.name, venom1.name);
+    EXPECT_TRUE(spider24.isSameKind(&venom1));
+    EXPECT_FLOAT_EQ(spider24.healthChange, -27.0f);
+    EXPECT_FLOAT_EQ(spider24.totalTime, venom1.totalTime);
+    EXPECT_FLOAT_EQ(spider24.getWorth(), -135.0f);
 }
 
 TEST_F(ShippedSkills, PriestHealTooltip)
