@@ -1,7 +1,7 @@
 // A fight through the program's own start-up on the shipped data: a level-5
-// mage of the "Barbarian" faction casts the shipped firebolt at a level-5
-// warrior of the "Monsters" faction, with a scripted client joined, until the
-// warrior dies.
+// mage of the "Barbarian" faction casts the shipped firebolt (raised once) at
+// a level-5 warrior of the "Monsters" faction, with a scripted client joined,
+// until the warrior dies.
 #include "engine/app/Application.h"
 #include "engine/core/DebugSystem.h"
 #include "engine/data/Database.h"
@@ -118,20 +118,20 @@ TEST(FightEndToEnd, FireboltsOfABarbarianKillAMonsterWarrior)
 
     auto* firebolt = dynamic_cast<Skill*>(mage->getSkillList()->findByName("MageFirebolt"));
     ASSERT_NE(firebolt, nullptr);
-    mage->setStat(toIndex(CharacterStat::Skill1) + firebolt->getTree() * 15 + firebolt->getSlot(), 5);
-    ASSERT_EQ(firebolt->getLevel(), 5);
+    mage->setStat(toIndex(CharacterStat::Skill1) + firebolt->getTree() * 15 + firebolt->getSlot(), 2);
+    ASSERT_EQ(firebolt->getLevel(), 2);
     mage->target = warrior;
 
-    // The first bolt, worked out by hand: 8 + 4 × 28 = 120 to 12 + 4 × 35 =
-    // 152 fire at level 5, doubled by the skill's and again by the combat's
-    // critical roll at most (608); the warrior's fire resistance R absorbs
+    // The first bolt, worked out by hand: 8 + 40 = 48 to 12 + 50 = 62 fire
+    // at level 2, doubled by the skill's and again by the combat's
+    // critical roll at most (248); the warrior's fire resistance R absorbs
     // between 0.5 × 0.2 R and 0.2 R (rounded either way); 70 % of the rest
     // burns at once, 30 % over time.
     const int resistance = warrior->getStat(toIndex(CharacterStat::ResistanceFire));
     ASSERT_GE(resistance, 0);
     const float x = 0.2f * static_cast<float>(resistance);
-    const int least = static_cast<int>(std::floor(0.7f * std::max(0.0f, 120.0f - std::ceil(x))));
-    const int most = static_cast<int>(std::ceil(0.7f * (608.0f - std::floor(0.5f * x))));
+    const int least = static_cast<int>(std::floor(0.7f * std::max(0.0f, 48.0f - std::ceil(x))));
+    const int most = static_cast<int>(std::ceil(0.7f * (248.0f - std::floor(0.5f * x))));
 
     int casts = 0;
     int damageLines = 0;

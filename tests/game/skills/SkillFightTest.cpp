@@ -106,12 +106,12 @@ TEST_F(SkillFightTest, FireboltCastFliesAndBurnsTheWarrior)
     EXPECT_LE(steps, 42);
     ASSERT_NE(bolt, nullptr);
     EXPECT_EQ(countLines("dmg " + std::to_string(warrior->getEntityNumber()) + " "), 1);
-    // Level 5: 8 + 4 × 28 = 120 … 12 + 4 × 35 = 152 fire; the skill's and the
+    // Level 5: 8 + 4 × 40 = 168 … 12 + 4 × 50 = 212 fire; the skill's and the
     // combat's critical rolls may double it twice; resistance takes some; 70 %
     // burns at once and the rest over time.
     int dealt = health - warrior->getHealth();
     EXPECT_GE(dealt, 1);
-    EXPECT_LE(dealt, static_cast<int>(std::ceil(152 * 4 * 0.7f)));
+    EXPECT_LE(dealt, static_cast<int>(std::ceil(212 * 4 * 0.7f)));
     // The cast paid 8 + 4 × 1 mana (and regenerated meanwhile).
     EXPECT_LE(mage->getStat(toIndex(CharacterStat::Power)), power);
     EXPECT_TRUE(firebolt->getUseTimer().running);
