@@ -123,7 +123,9 @@ TEST_F(SystemTest, ModesDragsAndHeldButtons)
     EXPECT_TRUE(bench.ui.onMouseButton(0, true, 300, 300));
     EXPECT_EQ(dragged.dragsEnded, 1);
     UIMenu* blocker = bench.loadMenu("name Blocker\nfullScreen 1\nvisible 1\n");
-    EXPECT_FALSE(bench.ui.onMouseButton(0, true, 300, 300));
+    // Out of a double click's reach of the press before, which a window took.
+    bench.input.setMousePosition(340, 340);
+    EXPECT_FALSE(bench.ui.onMouseButton(0, true, 340, 340));
     EXPECT_EQ(dragged.dragsEnded, 1);
     blocker->setVisible(false);
     dragged.accepts = true;
