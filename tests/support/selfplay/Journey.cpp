@@ -78,9 +78,15 @@ int Journey::journeyGoal() const
     // A covenant without a recruit goes where a would-be recruit stands:
     // they wander the world, and one whose way never crossed the player's
     // was never asked.
+    // A house without a guard, with the crystals for one, calls it home
+    // first: a guard holds the stone while the player is away, and
+    // looking for recruits it would stay away for good.
     const int recruitAt = m_bot.recruits.recruitLevel();
     if (recruitAt >= 0) {
         goal = recruitAt;
+        m_pursued = -1;
+    } else if (m_bot.recruits.guardWanted()) {
+        goal = player()->getCovenant()->housePosition.zone;
         m_pursued = -1;
     } else if (const int ground = recruitGround(); ground >= 0) {
         goal = ground;

@@ -223,6 +223,26 @@ bool Recruits::hireGuard(Figures& figures)
     return m_guardStage == 1 ? buyContract(*own) : layContract(*own, place);
 }
 
+bool Recruits::guardWanted() const
+{
+    const Covenant* own = player()->getCovenant();
+    if (!own || m_ctx.letsRaidsThrough || frame() < m_nextGuardLook || freeGuardPlace(*own) < 0) {
+        return false;
+    }
+    if (carriedContract().first >= 0) {
+        return true;
+    }
+    for (int i = 0; i < Game::kMaxEntities; ++i) {
+        auto* vendor = dynamic_cast<Vendor*>(Game::get().getEntity(i));
+        if (vendor && vendor->isAlive() && vendor->isGuardVendor() &&
+            (contractSlot(*vendor, *own) >= 0 ||
+             (notStocked(*vendor) && own->stats.get(toIndex(CovenantStat::Money)) > 0))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void Recruits::endGuardHire()
 {
     m_guardStage = 0;
