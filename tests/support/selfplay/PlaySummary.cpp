@@ -213,6 +213,16 @@ PlaySummary summarizePlay(const Player& player)
         // waits for a state that looks at it again and rolls nothing now,
         // but an adventure's battles and end, looked at every step.
         const bool adventuring = covenant->adventureState == ActorCovenant::kAdventuring;
+        // A covenant between adventures forms its next party by chance at
+        // its next step (a visit whose rest has run out goes idle first).
+        const Timer& rest = covenant->restTimer;
+        const bool restDone = !rest.running || rest.remaining <= 0.0f;
+        const int between = covenant->adventureState;
+        if (covenant->adventureType != ActorCovenant::kNoAdventure &&
+            (between == ActorCovenant::kIdle || between == ActorCovenant::kReturned ||
+             (between == ActorCovenant::kVisitingTown && restDone))) {
+            state.rolling.insert(i);
+        }
         for (const Timer* timer : {&covenant->battleTimer, &covenant->adventureTimer, &covenant->restTimer,
                                    &covenant->relationChangeTimer, &covenant->adventureTypeTimer,
                                    &covenant->stopRaidTimer, &covenant->guardChangeTimer}) {
