@@ -107,7 +107,10 @@ private:
     std::map<int, int> m_barredTraining; // level: until which frame it is not trained on
 
     static constexpr float kSamePlace = 1024.0f; // a quarter of a level across
-    static constexpr int kShunFrames = 30 * kFramesPerMinute;
+    // Half the stall check's window: kept off every way to its quests for as
+    // long as the check waits, a player in a world it had outgrown stalled
+    // once leaving that world no longer hid it.
+    static constexpr int kShunFrames = 15 * kFramesPerMinute;
     static constexpr int kOutgrowLevels = 2;
     struct Death {
         ZonePosition where;
