@@ -232,6 +232,11 @@ bool Recruits::guardWanted() const
     if (carriedContract().first >= 0) {
         return true;
     }
+    // Full bags take no contract: called home for one, it stood there
+    // among its errands and never set out again.
+    if (m_ctx.freeBagPlaces() == 0) {
+        return false;
+    }
     for (int i = 0; i < Game::kMaxEntities; ++i) {
         auto* vendor = dynamic_cast<Vendor*>(Game::get().getEntity(i));
         if (vendor && vendor->isAlive() && vendor->isGuardVendor() &&
