@@ -3,6 +3,7 @@
 #include "engine/core/StringUtil.h"
 #include "game/covenants/Covenant.h"
 #include "game/covenants/PlayerCovenant.h"
+#include "game/definitions/GameEnums.h"
 #include "game/definitions/InventoryBase.h"
 #include "game/definitions/ItemBase.h"
 #include "game/entities/Actor.h"
@@ -35,6 +36,47 @@ void Recruits::count(Figures& figures)
         m_recruitAskedAt = -1;
         groundClick();
     }
+    watchGuards();
+}
+
+void Recruits::watchGuards()
+{
+    const Covenant* own = player()->getCovenant();
+    if (!own) {
+        return;
+    }
+    for (int place = 0; place < Covenant::kGuardSlots; ++place) {
+        const Entity* guard = own->getGuard(place);
+        const bool standing = guard && guard->isAlive();
+        if (m_guardStood[static_cast<size_t>(place)] && guard && !standing && !m_bot.raids.raidedNow()) {
+            const ZonePosition at = guard->getPosition();
+            const Entity* by = nullptr;
+            for (int i = 0; i < Game::kMaxEntities && !by; ++i) {
+                const Entity* e = Game::get().getEntity(i);
+                const Covenant* theirs = e ? e->getCovenant() : nullptr;
+                if (theirs && theirs != own && dynamic_cast<const Actor*>(e) && e->isAlive() &&
+                    own->getRelationState(theirs->index) == static_cast<int>(CovenantTreaty::War) &&
+                    e->getPosition().zone == at.zone && distance(e->getPosition(), at) < kBesetReach) {
+                    by = e;
+                }
+            }
+            if (by) {
+                m_guardKillers = by->getCovenant()->index;
+                trace(formatString("its guard at place %d fell to covenant %d, at war with it", place,
+                                   m_guardKillers)
+                          .c_str());
+            }
+        }
+        m_guardStood[static_cast<size_t>(place)] = standing;
+    }
+}
+
+bool Recruits::guardHeldBack() const
+{
+    const Covenant* own = player()->getCovenant();
+    const Covenant* killers = m_guardKillers >= 0 ? Game::get().getCovenant(m_guardKillers) : nullptr;
+    return own && own->getRecruitCount() == 0 && killers && !killers->destroyed &&
+           own->getRelationState(m_guardKillers) == static_cast<int>(CovenantTreaty::War);
 }
 
 bool Recruits::recruitOnTheWay()
@@ -186,6 +228,8 @@ bool Recruits::hireGuard(Figures& figures)
         }
         if (carriedContract().first >= 0) {
             m_guardStage = 2;
+        } else if (guardHeldBack()) {
+            return false;
         } else if (m_ctx.freeBagPlaces() == 0) {
             // Full bags take no contract: the errands' sales at a vendor
             // make room first.
@@ -234,7 +278,7 @@ bool Recruits::guardWanted() const
     }
     // Full bags take no contract: called home for one, it stood there
     // among its errands and never set out again.
-    if (m_ctx.freeBagPlaces() == 0) {
+    if (m_ctx.freeBagPlaces() == 0 || guardHeldBack()) {
         return false;
     }
     for (int i = 0; i < Game::kMaxEntities; ++i) {

@@ -3,12 +3,13 @@
 // Recruits and guards: a person who would join is asked to through its
 // window, and a guard for the house is hired with a contract bought from a
 // guard vendor and laid into the House window.
+#include "game/covenants/Covenant.h"
 #include "support/selfplay/Part.h"
 
+#include <array>
 #include <set>
 #include <utility>
 
-class Covenant;
 class ItemBase;
 class Vendor;
 
@@ -53,13 +54,20 @@ public:
     // to hire a guard.
     bool guardWanted() const;
 
-    // The recruit it asked for joined.
+    // The recruit it asked for joined; a guard of its house fell.
     void count(Figures& figures);
 
 private:
     static constexpr float kOnTheWay = 1000.0f;
 
     void endGuardHire();
+
+    // A guard of its house fell outside a raid with a member of a covenant
+    // at war with its own by it: that covenant's members walk the town and
+    // set on the next guard too, so while that war lasts and no recruit
+    // stands with a guard the crystals wait (they come once a tax period).
+    void watchGuards();
+    bool guardHeldBack() const;
 
     // The guard vendor's window: a right click on a contract buys it.
     bool buyContract(Covenant& own);
@@ -95,6 +103,8 @@ private:
     int m_guardUntil = 0;
     int m_guardLaid = -1;
     int m_nextGuardLook = 0;
+    std::array<bool, Covenant::kGuardSlots> m_guardStood{};
+    int m_guardKillers = -1; // the covenant whose members killed its last guard in the town
 };
 
 } // namespace selfplay
