@@ -863,7 +863,9 @@ bool Actor::resurrect()
     m_deathState = kAlive;
     m_corpseTimer.running = false;
     m_health = m_maxHealth;
-    playAnimation("idle", toIndex(AnimationPriority::Idle), 0, false);
+    // Over the looping "dead", which no walk, blow or spell of a lower
+    // priority would end: the risen body fought on lying on its back.
+    playAnimation("idle", toIndex(AnimationPriority::Override), 0, false);
     if (Covenant* covenant = getCovenant()) {
         warp(covenant->getReturnPosition(this));
         covenant->playTeleportEffect(this);

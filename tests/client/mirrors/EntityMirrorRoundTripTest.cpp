@@ -5,6 +5,9 @@
 #include "client/mirrors/EntityTypeSection.h"
 #include "client/mirrors/StatusEffectClient.h"
 #include "engine/data/NameGenerator.h"
+#include "engine/resources/AnimationResource.h"
+#include "engine/resources/MeshSetResource.h"
+#include "engine/resources/SkeletonResource.h"
 #include "game/covenants/StatChangeList.h"
 #include "game/definitions/InventoryBase.h"
 #include "game/definitions/InventoryGroup.h"
@@ -15,10 +18,15 @@
 #include "game/quests/Quest.h"
 #include "game/quests/QuestLoaders.h"
 #include "game/skills/SkillLoaders.h"
+#include "graphics/render/ModelRenderSurface.h"
+#include "graphics/render/PoseCache.h"
 #include "support/JoinedClient.h"
+#include "support/ScriptedCovenant.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +38,49 @@ const MonsterType* monsterType(const GameData& data, const char* name)
         }
     }
     return nullptr;
+}
+
+// What a mirror draws at a frame of its animation: its meshes skinned on the
+// posed skeleton, turned and scaled as it stands, measured up the world's z
+// against their widest span across it.
+struct DrawnFigure {
+    float height = 0.0f;
+    float width = 0.0f;
+    bool upright() const { return height > 1.5f * width; }
+    bool lying() const { return height > 0.0f && height < width; }
+};
+
+DrawnFigure drawnFigure(const EntityClient& e, int frame)
+{
+    DrawnFigure out;
+    const ModelResource* model = e.getModel();
+    const ModelAnimation* animation = model ? model->getAnimation(e.getAnimation()) : nullptr;
+    const AnimationResource* keys = animation ? animation->getAnimationResource() : nullptr;
+    const SkeletonResource* skeleton = model ? model->getSkeleton() : nullptr;
+    const MeshSetResource* meshes = model ? model->getMeshSet() : nullptr;
+    if (!keys || !skeleton || !meshes) {
+        return out;
+    }
+    std::vector<BonePose> pose;
+    PoseCache::computePose(*skeleton, *keys, ModelRenderSurface::frameOf(float(frame), keys->getNumFrames()),
+                           pose);
+    ZonePosition3 at;
+    Matrix3 turn;
+    e.getWorldTransform(at, turn);
+    Vec3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
+    for (int m = 0; m < meshes->getNumMeshes(); ++m) {
+        const Mesh& mesh = *meshes->getMesh(m);
+        for (const MeshVertex& vertex : mesh.vertices) {
+            int bone = -1;
+            const Vec3 p = transformVectorByMatrix(
+                ModelRenderSurface::skinVertex(mesh, vertex, pose.data(), bone) * e.getScale(), turn);
+            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+        }
+    }
+    out.height = high.z - low.z;
+    out.width = std::max(high.x - low.x, high.y - low.y);
+    return out;
 }
 
 class EntityMirrorRoundTrip : public ::testing::Test {
@@ -66,6 +117,13 @@ protected:
         ByteBuffer message;
         message.writeInt(uint32_t(3));
         message.writeInt(kMessageEndMark);
+        // The names of their models, as the server's table grows.
+        for (Entity* entity : entities) {
+            if (const ModelResource* model = entity->getModel()) {
+                message.writeInt(static_cast<uint32_t>(entity->getModelHandle().getIndex()));
+                message.writeString(model->getFileName());
+            }
+        }
         message.writeInt(kMessageEndMark);
         message.writeInt(uint32_t(0));
         for (Entity* entity : entities) {
@@ -240,4 +298,83 @@ TEST_F(EntityMirrorRoundTrip, AQuestGiversOfferedListReachesItsMirror)
     send({warmaster, goblin});
     EXPECT_EQ(mirror(warmaster).getOfferedQuests(), std::vector<int32_t>(offered.begin(), offered.end()));
     EXPECT_TRUE(mirror(goblin).getOfferedQuests().empty());
+}
+
+// Every class's figure, in every animation its model has, as the server
+// plays it and the client draws it: upright but for the fall and the body on
+// the ground; and upright again in each once its covenant has raised it: a
+// risen member walked and fought lying on its back. (Our classes share one
+// box man, man or woman alike: the Warrior and the Mage are men, the Rogue
+// and the Priest women, by their name lists.)
+TEST_F(EntityMirrorRoundTrip, EveryClassStandsUprightInEveryAnimationAndLiesOnlyDead)
+{
+    ScriptedCovenant& house = addScriptedCovenant(*world.game);
+    house.resurrectTime = 1.0f;
+    house.returnPosition = ZonePosition(0, 300.0f, 500.0f);
+    // The priority each animation has where the game plays it.
+    const std::pair<const char*, AnimationPriority> callers[] = {
+        {"idle", AnimationPriority::Idle},     {"walk", AnimationPriority::Movement},
+        {"attack", AnimationPriority::Attack}, {"cast", AnimationPriority::SpecialAttack},
+        {"dying", AnimationPriority::Dying},   {"dead", AnimationPriority::Dead}};
+    auto priorityOf = [&](const std::string& name) {
+        for (const auto& [caller, priority] : callers) {
+            if (name == caller) {
+                return toIndex(priority);
+            }
+        }
+        return -1;
+    };
+    for (const char* type : {"RecruitWarrior", "RecruitRogue", "RecruitPriest", "RecruitMage"}) {
+        SCOPED_TRACE(type);
+        Actor* member = addActor(type, 6);
+        ASSERT_NE(member, nullptr);
+        member->setCovenantIndex(house.index);
+        member->setChecksActivity(false);
+        const ModelResource* model = member->getModel();
+        ASSERT_NE(model, nullptr);
+        const EntityClient* shown = nullptr;
+        // Every frame of what the mirror draws, after the server's latest.
+        auto drawn = [&](const std::string& when, bool lying) {
+            send({member});
+            shown = &mirror(member);
+            ASSERT_NE(shown->getModel(), nullptr);
+            const ModelAnimation* playing = model->getAnimation(shown->getAnimation());
+            ASSERT_NE(playing, nullptr) << when;
+            for (int frame = 0; frame < playing->getNumFrames(); ++frame) {
+                const DrawnFigure figure = drawnFigure(*shown, frame);
+                EXPECT_TRUE(lying ? figure.lying() : figure.upright())
+                    << when << ": \"" << playing->name << "\" frame " << frame << " is " << figure.height
+                    << " high and " << figure.width << " wide";
+            }
+        };
+        for (const bool risen : {false, true}) {
+            const std::string phase = risen ? "risen, " : "";
+            for (int index = 0; index < model->getNumAnimations(); ++index) {
+                const std::string name = model->getAnimation(index)->name;
+                const int priority = priorityOf(name);
+                ASSERT_GE(priority, 0) << "no caller of \"" << name << "\" in the table";
+                if (name == "dying" || name == "dead") {
+                    continue;
+                }
+                member->playAnimationIndex(index, priority, 0, false);
+                ASSERT_NO_FATAL_FAILURE(drawn(phase + name, false));
+                EXPECT_EQ(model->getAnimation(shown->getAnimation())->name, name) << phase;
+            }
+            if (risen) {
+                break;
+            }
+            // Struck down: it falls and lies, then its covenant raises it.
+            member->takeDamage(member->getHealth(), nullptr);
+            for (int i = 0; i < 100 && member->getDeathState() != Actor::kCorpse; ++i) {
+                world.game->update(0.05f);
+            }
+            ASSERT_EQ(member->getDeathState(), Actor::kCorpse);
+            ASSERT_NO_FATAL_FAILURE(drawn("dead", true));
+            for (int i = 0; i < 100 && !member->isAlive(); ++i) {
+                world.game->update(0.05f);
+            }
+            ASSERT_TRUE(member->isAlive());
+            ASSERT_NO_FATAL_FAILURE(drawn("risen", false));
+        }
+    }
 }
