@@ -10,6 +10,10 @@
 #include "engine/core/ColorCodes.h"
 #include "engine/data/Database.h"
 #include "engine/data/Localization.h"
+#include "engine/resources/AnimationResource.h"
+#include "engine/resources/MeshSetResource.h"
+#include "engine/resources/ModelResource.h"
+#include "engine/resources/SkeletonResource.h"
 #include "game/covenants/Covenant.h"
 #include "game/definitions/GameData.h"
 #include "game/definitions/GameEnums.h"
@@ -20,6 +24,8 @@
 #include "game/skills/SkillListBase.h"
 #include "game/world/Game.h"
 #include "game/world/SpawnSystem.h"
+#include "graphics/render/ModelRenderSurface.h"
+#include "graphics/render/PoseCache.h"
 #include "support/HeadlessMenus.h"
 #include "ui/UISystem.h"
 #include "ui/menus/UIMenu.h"
@@ -34,6 +40,39 @@
 #include <string>
 
 namespace {
+
+// How far from where a mirror stands the middle of its drawn figure lies:
+// its meshes skinned on the pose of the frame drawn, turned as it faces.
+float drawnOffset(const EntityClient& e)
+{
+    const ModelResource* model = e.getModel();
+    const ModelAnimation* animation = model ? model->getAnimation(e.getAnimation()) : nullptr;
+    const AnimationResource* keys = animation ? animation->getAnimationResource() : nullptr;
+    const SkeletonResource* skeleton = model ? model->getSkeleton() : nullptr;
+    const MeshSetResource* meshes = model ? model->getMeshSet() : nullptr;
+    if (!keys || !skeleton || !meshes) {
+        return -1.0f;
+    }
+    std::vector<BonePose> pose;
+    PoseCache::computePose(*skeleton, *keys,
+                           ModelRenderSurface::frameOf(e.getAnimationTime(), keys->getNumFrames()), pose);
+    ZonePosition3 at;
+    Matrix3 turn;
+    e.getWorldTransform(at, turn);
+    Vec3 sum;
+    int count = 0;
+    for (int m = 0; m < meshes->getNumMeshes(); ++m) {
+        const Mesh& mesh = *meshes->getMesh(m);
+        for (const MeshVertex& vertex : mesh.vertices) {
+            int bone = -1;
+            sum += transformVectorByMatrix(
+                ModelRenderSurface::skinVertex(mesh, vertex, pose.data(), bone) * e.getScale(), turn);
+            ++count;
+        }
+    }
+    return count > 0 ? std::hypot(sum.x / static_cast<float>(count), sum.y / static_cast<float>(count))
+                     : -1.0f;
+}
 
 class NpcWindows : public HeadlessMenus {
 protected:
@@ -250,6 +289,31 @@ TEST_F(NpcWindows, AClickOnAWouldBeRecruitOpensItsWindowAndTakesItIn)
             pressEscape();
             ASSERT_TRUE(frameUntil([&] { return !menuActive("Recruit"); })) << stack();
         }
+        // She wanders: through her walk her figure is drawn where she stands
+        // (it ran ahead and jumped back at each step), and a click on it as
+        // she walks reaches her.
+        ZonePosition from = joining->getPosition();
+        int walked = 0;
+        ASSERT_TRUE(frameUntil([&] {
+            if (!joining->isMoving()) {
+                ZonePosition to = from;
+                to.addOffset(walked % 2 ? 160.0f : -160.0f, 0.0f);
+                joining->moveAlongPathTo(to);
+                from = joining->getPosition();
+            }
+            const EntityClient* e = GameClient::get().getEntity(number);
+            const ModelAnimation* playing =
+                e && e->getModel() ? e->getModel()->getAnimation(e->getAnimation()) : nullptr;
+            if (playing && playing->name == "walk") {
+                const float offset = drawnOffset(*e);
+                EXPECT_GE(offset, 0.0f);
+                EXPECT_LT(offset, 8.0f)
+                    << "drawn that far from where she stands, at frame " << e->getAnimationTime();
+                ++walked;
+            }
+            return walked >= 40;
+        })) << "she never walked";
+        ASSERT_TRUE(joining->isMoving());
         ASSERT_NO_FATAL_FAILURE(clickEntity(number));
         ASSERT_TRUE(frameUntil([&] {
             return menuActive("Recruit") &&

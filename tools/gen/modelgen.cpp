@@ -20,6 +20,7 @@
 #include "engine/resources/MeshSetResource.h"
 #include "engine/resources/SkeletonResource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -309,7 +310,25 @@ std::vector<uint8_t> makeAnimation(const Description& d, const AnimDesc& a)
             at[static_cast<size_t>(b)] = base + transformVectorByMatrix(k.position, quaternionToMatrix(q));
             turned[static_cast<size_t>(b)] = quaternionMultiply(q, k.rotation);
         }
-        Vec3 root = at.empty() ? Vec3() : at[0];
+        // The root's point: a first bone that bears nothing (no box, no bone
+        // under it) carries only a walk's travel, and the figure's own root
+        // stands in for it.
+        size_t rootBone = 0;
+        const auto bare = [&d](int b) {
+            return std::none_of(d.boxes.begin(), d.boxes.end(),
+                                [b](const BoxDesc& x) { return x.bone == b; }) &&
+                   std::none_of(d.bones.begin(), d.bones.end(),
+                                [b](const BoneDesc& x) { return x.parent == b; });
+        };
+        if (bones > 1 && bare(0)) {
+            for (int b = 1; b < bones; ++b) {
+                if (d.bones[static_cast<size_t>(b)].parent < 0) {
+                    rootBone = static_cast<size_t>(b);
+                    break;
+                }
+            }
+        }
+        Vec3 root = at.empty() ? Vec3() : at[rootBone];
         Vec3 lo = root + Vec3(-0.5f, -0.5f, 0.0f), hi = root + Vec3(0.5f, 0.5f, 0.5f);
         for (const auto& box : d.boxes) {
             const Matrix3 turn = quaternionToMatrix(turned[static_cast<size_t>(box.bone)]);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include <cstring>
@@ -496,12 +497,13 @@ TEST_F(ModelResourceTest, GameDataModelsLoadCleanly)
         int bones;
         int animations;
     };
-    // Each with its fall ("dying") and its body on the ground ("dead").
-    const Body bodies[] = {{"Models/BoxMan/boxman.mdl", 3, 7},
-                           {"Models/BoxMan/goblin.mdl", 3, 7},
-                           {"Models/BoxMan/skeleton.mdl", 3, 7},
-                           {"Models/BoxMan/cultist.mdl", 3, 7},
-                           {"Models/BoxMan/spider.mdl", 20, 7}};
+    // Each with its fall ("dying") and its body on the ground ("dead"), and
+    // a first bone that carries only a walk's travel.
+    const Body bodies[] = {{"Models/BoxMan/boxman.mdl", 4, 7},
+                           {"Models/BoxMan/goblin.mdl", 4, 7},
+                           {"Models/BoxMan/skeleton.mdl", 4, 7},
+                           {"Models/BoxMan/cultist.mdl", 4, 7},
+                           {"Models/BoxMan/spider.mdl", 21, 7}};
     for (const Body& body : bodies) {
         ResourceHandle h = resources.load(body.file);
         auto* model = resources.getAs<ModelResource>(h);
@@ -510,6 +512,20 @@ TEST_F(ModelResourceTest, GameDataModelsLoadCleanly)
         EXPECT_EQ(model->getNumAnimations(), body.animations) << body.file;
         EXPECT_GE(model->pickAnimation("dying"), 0) << body.file;
         EXPECT_GE(model->pickAnimation("dead"), 0) << body.file;
+        // The walk has its speed, and its figure stays over its feet: the
+        // posed boxes do not travel ahead of the entity and jump back.
+        const ModelAnimation* walk = model->getAnimation(model->pickAnimation("walk"));
+        ASSERT_NE(walk, nullptr) << body.file;
+        EXPECT_NEAR(walk->getMoveSpeed(), 100.0f, 1.0f) << body.file;
+        const AnimationResource* keys = walk->getAnimationResource();
+        ASSERT_NE(keys, nullptr) << body.file;
+        const auto middle = [&](int frame) {
+            return (keys->getFrameBoundsMin(frame) + keys->getFrameBoundsMax(frame)) * 0.5f;
+        };
+        for (int frame = 1; frame < keys->getNumFrames(); ++frame) {
+            const Vec3 moved = middle(frame) - middle(0);
+            EXPECT_LT(std::hypot(moved.x, moved.y), 4.0f) << body.file << " walk frame " << frame;
+        }
     }
     EXPECT_EQ(log.count(2) + log.count(3), 0u);
 }
