@@ -185,6 +185,7 @@ void Client::update()
     }
     receiveMessages();
     updateHoverEntity();
+    GameClient::withdrawStaleRefusal();
 }
 
 void Client::think(double seconds)

@@ -36,9 +36,22 @@ std::string userVarText(const char* name)
     return var ? var->getString() : std::string();
 }
 
+// The names the last refusal judged: it stands while both are as they were.
+std::string& refusedNames()
+{
+    static std::string names;
+    return names;
+}
+
+std::string typedNames()
+{
+    return userVarText("CovenantName") + '\n' + userVarText("PlayerName");
+}
+
 void setLastError(const char* key)
 {
     if (UserVarSystem* vars = UserVarSystem::instance()) {
+        refusedNames() = typedNames();
         vars->getVar("LastError", "", UserVarSystem::kCreate).setString(key);
         // Shown at the same place: the refusal of an earlier start goes.
         vars->getVar("StartMessage", "", UserVarSystem::kCreate).setString("");
@@ -168,6 +181,15 @@ void GameClient::registerCommands()
     if (UserVarSystem* vars = UserVarSystem::instance()) {
         game.m_autoSaveTime = vars->getVar("autoSaveTime", "300.0", UserVarSystem::kCreate);
         game.m_drawPlayerHelmet = vars->getVar("ui_drawPlayerHelmet", "1", UserVarSystem::kCreate);
+    }
+}
+
+void GameClient::withdrawStaleRefusal()
+{
+    UserVarSystem* vars = UserVarSystem::instance();
+    UserVar* refusal = vars ? vars->findVar("LastError") : nullptr;
+    if (refusal && !refusal->getString().empty() && typedNames() != refusedNames()) {
+        refusal->setValue("");
     }
 }
 

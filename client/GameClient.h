@@ -80,6 +80,8 @@ public:
     static void destroy();
     // The name check of the new-game screen; the refusal's text key goes to "LastError".
     static bool verifyCharName();
+    // A refusal goes once either name is typed anew (every frame).
+    static void withdrawStaleRefusal();
 
     void loadSettings() override { loadGameSystem(); }
     void loadGameSystem();

@@ -228,6 +228,13 @@ void UISystem::hideAllMenus()
             menu->setVisibleFlag(false);
         }
     }
+    // The world map is a window of play too: the lost game's window, and the
+    // next world, do not open over it.
+    if (UserVarSystem* vars = UserVarSystem::instance()) {
+        if (UserVar* map = vars->findVar("drawWorldMap"); map && map->getInt() != 0) {
+            map->setValue("0");
+        }
+    }
 }
 
 bool UISystem::isOnMenuStack(const UIMenu* menu) const

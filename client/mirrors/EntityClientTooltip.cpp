@@ -96,7 +96,9 @@ void EntityClient::getTooltipText(std::string& out, bool shortText, bool anyEnti
     }
     Client* client = Client::instance();
     const PlayerClient* player = client ? client->getLocalPlayer() : nullptr;
-    const bool tips = clickHints && !shortText && (!client || client->getUi().simpleTips());
+    // The dead's clicks do nothing in the world: no hint offers one.
+    const bool tips = clickHints && !shortText && (!client || client->getUi().simpleTips()) &&
+                      !(player && player->isDead());
     const Database* db = Database::instance();
     Hints hints{out, tips};
 

@@ -486,6 +486,11 @@ void currentTreaties(std::vector<ListEntry>& list)
     if (route != 0) {
         list.push_back(entry(routeName(route), "TradeRoute", routeDescription(route)));
     }
+    // Said, not left blank under the button that would cancel it; a row
+    // whose value names nothing cancels nothing.
+    if (list.empty()) {
+        list.push_back(entry("$$NoTreatyToCancel$$", ""));
+    }
 }
 
 void covenantsForAgreement(std::vector<ListEntry>& list)

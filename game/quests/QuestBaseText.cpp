@@ -139,7 +139,12 @@ std::string QuestBase::getTargetLine(const QuestTarget& target) const
 std::string QuestBase::getLevelText(bool second, bool shortForm)
 {
     int index = second ? getSecondTargetLevel() : getTargetLevel();
-    std::string out = formatColorCode(2) + questworld::levelName(index);
+    std::string name = questworld::levelName(index);
+    // A way's end in another level of the same name as its start is told
+    // apart from it: not "from Meadows to Meadows".
+    if (second && index != getTargetLevel() && name == questworld::levelName(getTargetLevel()))
+        name = "another part of " + name;
+    std::string out = formatColorCode(2) + name;
     if (!shortForm && questworld::isBelowGround(index)) {
         int above = questworld::levelAbove(index);
         if (above != -1)

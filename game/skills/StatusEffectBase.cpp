@@ -11,6 +11,7 @@
 #include "game/definitions/GameData.h"
 #include "game/skills/EntryKeyScan.h"
 #include "game/skills/Saturate.h"
+#include "game/skills/SkillDefinition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -474,6 +475,27 @@ void StatusEffectBase::getDescription(std::string& out, const StatusEffectBase* 
             appendFormat(out, "%+.0f%% %s damage\n",
                          static_cast<double>(multiplierPercent(lv(damageMult[at], p.damageMult[at]))),
                          getDamageTypeName(dt).c_str());
+    }
+    // What a hit with the effect on brings: the poison of a coated blade.
+    // One level deep: a strike's own on-hit skill is not followed.
+    static thread_local bool describingStrike = false;
+    const GameData* data = GameData::instance();
+    const SkillDefinition* strike =
+        !describingStrike && !onHitSkill.empty() && data ? data->findSkillDefinition(onHitSkill) : nullptr;
+    if (const StatusEffectBase* brings = strike ? strike->getStatusEffect() : nullptr) {
+        describingStrike = true;
+        std::string lines;
+        brings->getDescription(lines, strike->getPerLevelStatusEffect(), 1, enemyLevel, characterClass);
+        describingStrike = false;
+        if (!lines.empty()) {
+            appendFormat(out, "On each hit, %s:\n", strike->getShownName().c_str());
+            for (size_t from = 0; from < lines.size();) {
+                const size_t end = lines.find('\n', from);
+                const size_t stop = end == std::string::npos ? lines.size() : end + 1;
+                out += "  " + lines.substr(from, stop - from);
+                from = stop;
+            }
+        }
     }
     // 16, 17: absorbing.
     int absorb = lvInt(absorbDamage, p.absorbDamage);

@@ -1,6 +1,7 @@
 // Every quest type set up on the shipped data in a generated world with all
 // its levels built: which set-ups fail and why, that a failure leaves
 // nothing in the world, and that what stands is titled.
+#include "engine/core/ColorCodes.h"
 #include "engine/core/Random.h"
 #include "game/definitions/GameData.h"
 #include "game/definitions/WorldRules.h"
@@ -8,6 +9,7 @@
 #include "game/entities/Player.h"
 #include "game/quests/Quest.h"
 #include "game/quests/QuestDefinition.h"
+#include "game/quests/QuestWorld.h"
 #include "game/world/AreaDefinition.h"
 #include "game/world/FactionSystem.h"
 #include "game/world/Game.h"
@@ -133,16 +135,26 @@ TEST_F(QuestTypes, AnEscortNeedsADestinationOtherThanItsTarget)
 {
     int equal = 0;
     int apart = 0;
-    for (uint32_t seed = 1; seed <= 120 && (equal == 0 || apart == 0); ++seed) {
+    int namesakes = 0;
+    for (uint32_t seed = 1; seed <= 120 && (equal == 0 || apart == 0 || namesakes == 0); ++seed) {
         auto quest = rolled(toIndex(QuestType::Escort), 10, seed);
         quest->setUp(0, nullptr);
         const bool same = quest->getTargetLevel() == quest->getSecondTargetLevel();
         (same ? equal : apart) += 1;
         EXPECT_EQ(quest->invalid, same) << "seed " << seed << " levels " << quest->getTargetLevel() << ' '
                                         << quest->getSecondTargetLevel();
+        // Its two levels read apart, also two of one name.
+        if (!same) {
+            const std::string from = stripColorCodesCopy(quest->getLevelText(false, false));
+            const std::string to = stripColorCodesCopy(quest->getLevelText(true, false));
+            EXPECT_NE(from, to) << "seed " << seed << ": an escort from " << from << " to " << to;
+            namesakes += questworld::levelName(quest->getTargetLevel()) ==
+                         questworld::levelName(quest->getSecondTargetLevel());
+        }
         quest->removeFromWorld();
     }
     EXPECT_GT(apart, 0);
+    EXPECT_GT(namesakes, 0) << "no escort between two levels of one name was drawn";
 }
 
 // A quest for what a kind of monster lets fall stands only where its target

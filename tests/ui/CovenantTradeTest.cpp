@@ -88,8 +88,13 @@ protected:
             click("Hud::Relations");
             step();
         }
-        UIMenu* page = screen.getCurrentPage();
-        if (page && page != screen.getPage(UIRelationsMenu::Main)) {
+        // Back from a covenant's page to the circle: a page of the covenant's
+        // goes back to the covenant's page first.
+        for (int i = 0; i < 3; ++i) {
+            UIMenu* page = screen.getCurrentPage();
+            if (!page || page == screen.getPage(UIRelationsMenu::Main)) {
+                break;
+            }
             click(page->getName() + "::Back");
             step();
         }
@@ -424,8 +429,11 @@ TEST_F(CovenantTrade, ALostCovenantShowsTheLostGameWindow)
     ASSERT_NO_FATAL_FAILURE(newCharacter());
     Covenant* covenant = Game::instance()->getFirstPlayer()->getCovenant();
     ASSERT_NE(covenant, nullptr);
+    // Fallen while the world map is open: the window is not left under it.
+    setUserVar("drawWorldMap", "1");
     covenant->onDestroyed(nullptr, true, true);
     ASSERT_TRUE(frameUntil([&] { return menuShown("LoseGame"); }));
+    EXPECT_EQ(getUserVarString("drawWorldMap"), "0");
     GameClient& game = GameClient::get();
     EXPECT_TRUE(game.isGameOver());
     const std::string lost = Localization::get().translateCopy(game.getLostGameText());
@@ -433,7 +441,23 @@ TEST_F(CovenantTrade, ALostCovenantShowsTheLostGameWindow)
     UIWidget* text = ui->findWidget("LoseGame::Text");
     ASSERT_NE(text, nullptr);
     text->prepareDraw();
-    EXPECT_EQ(text->getTextValue().rfind(lost, 0), 0u) << text->getTextValue();
+    // The words as wrapped in the window's box.
+    std::string shownLost = text->getTextValue();
+    shownLost.erase(std::remove(shownLost.begin(), shownLost.end(), '\n'), shownLost.end());
+    EXPECT_EQ(shownLost.rfind(lost, 0), 0u) << text->getTextValue();
+    // Each thing is said once: no text the world's end may draw repeats the
+    // title, and the way on stands under it.
+    UIWidget* title = ui->findWidget("LoseGame::Title");
+    ASSERT_NE(title, nullptr);
+    std::string said = Localization::get().translateCopy(title->getTextValue());
+    said = said.substr(0, said.find_last_not_of(". ") + 1);
+    for (const std::string& each : GameData::get().rules().lostGameText) {
+        EXPECT_EQ(Localization::get().translateCopy(each).find(said), std::string::npos) << each;
+    }
+    UIWidget* wayOn = ui->findWidget("LoseGame::WayOn");
+    ASSERT_NE(wayOn, nullptr);
+    wayOn->prepareDraw();
+    EXPECT_FALSE(Localization::get().translateCopy(wayOn->getTextValue()).empty());
 }
 
 // A world that ended, saved by its end's step, then resumed through the main
@@ -527,6 +551,71 @@ TEST_F(CovenantTrade, ARaidEndsByTheStopRaidButton)
     Covenant* own = player->getCovenant();
     Covenant* raided = otherCovenant(own);
     ASSERT_TRUE(own && raided);
+    {
+        // Before any recruit: the raid page says who goes (the player alone
+        // when nobody is chosen), the treaties page that there is nothing to
+        // cancel; and each page of the covenant's goes back to its page.
+        UIRelationsMenu& screen = relations();
+        const auto words = [](const char* name) {
+            UIWidget* widget = UISystem::instance()->findWidget(name);
+            if (!widget || !widget->isVisible()) {
+                return std::string();
+            }
+            widget->prepareDraw();
+            // As read: the lines its box wraps the words into, joined.
+            std::string text = stripColorCodesCopy(Localization::get().translateCopy(widget->getTextValue()));
+            text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+            return text;
+        };
+        const std::pair<const char*, const char*> pages[] = {{"Raid", "RelationsRaid"},
+                                                             {"Treaties", "RelationsTreaties"},
+                                                             {"Trade", "RelationsTrade"},
+                                                             {"Rumors", "RelationsRumor"}};
+        for (const auto& [button, page] : pages) {
+            SCOPED_TRACE(page);
+            ASSERT_NO_FATAL_FAILURE(talkTo(raided->index));
+            click(std::string("RelationsDiplomacy::") + button);
+            step();
+            ASSERT_EQ(screen.getCurrentPage(), ui->findMenu(page));
+            if (std::string(page) == "RelationsRaid") {
+                EXPECT_TRUE(
+                    dynamic_cast<UIList*>(ui->findWidget("RelationsRaid::RaidNpcList"))->getItems().empty());
+                EXPECT_EQ(words("RelationsRaid::WhoGoes"),
+                          "Choose the recruits who go with you. With none chosen, you raid alone.");
+            } else if (std::string(page) == "RelationsTreaties") {
+                const auto& rows =
+                    dynamic_cast<UIList*>(ui->findWidget("RelationsTreaties::Treaties"))->getItems();
+                ASSERT_EQ(rows.size(), 1u);
+                EXPECT_EQ(Localization::get().translateCopy(rows[0].name),
+                          "No treaty or trade route with this covenant: nothing to cancel.");
+            }
+            click(std::string(page) + "::Back");
+            step();
+            EXPECT_EQ(screen.getCurrentPage(), screen.getPage(UIRelationsMenu::Diplomacy));
+            EXPECT_EQ(GameClient::get().getCurrentCovenant(), raided->index);
+        }
+        // A covenant another has destroyed counts on the victory page as a
+        // rival fallen, not as one the player destroyed.
+        Covenant* fallen = nullptr;
+        for (int i = 0; i < Game::instance()->getCovenantCount(); ++i) {
+            Covenant* c = Game::instance()->getCovenant(i);
+            fallen = c && c != own && c != raided ? c : fallen;
+        }
+        ASSERT_NE(fallen, nullptr);
+        fallen->destroyed = true;
+        ASSERT_TRUE(frameUntil([&] { return GameClient::get().getCovenant(fallen->index)->destroyed; }));
+        click("RelationsDiplomacy::Back");
+        step();
+        click("RelationsMain::Nav3");
+        step();
+        ASSERT_EQ(screen.getCurrentPage(), screen.getPage(UIRelationsMenu::WinProgress));
+        EXPECT_EQ(words("RelationsWinProgress::MilitaryProgress"),
+                  "Progress: 1 rival covenant fallen (by any hand)");
+        fallen->destroyed = false;
+        ASSERT_TRUE(frameUntil([&] { return !GameClient::get().getCovenant(fallen->index)->destroyed; }));
+        click("RelationsWinProgress::Nav0");
+        step();
+    }
     Actor* recruit = SpawnSystem::get().spawnPotentialRecruit(player->getPosition().zone, 1);
     ASSERT_NE(recruit, nullptr);
     ZonePosition beside = player->getPosition();

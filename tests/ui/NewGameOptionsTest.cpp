@@ -93,6 +93,13 @@ protected:
     {
         open("NewGame", "NewCharacter");
         setVar("PlayerName", name);
+        // Started without a covenant's name: refused in red until one is typed.
+        click("NewCharacter::Start");
+        step();
+        EXPECT_EQ(var("LastError"), "$$ErrorCovenantNameEmpty$$");
+        type("NewCharacter::CovenantInput", {keyNameToCode("k")});
+        step();
+        EXPECT_EQ(var("LastError"), "");
         setVar("CovenantName", name + " Kin");
         if (count) {
             choose("NewCharacter::CovenantCount", count);
@@ -464,10 +471,14 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
         [] { return Client::instance()->getLocalPlayer()->stats.get(PlayerClient::kStatLevel) == 30; }));
     ASSERT_NO_FATAL_FAILURE(saveAndExit());
 
-    // The level-1 character: Normal only, starting level 1.
+    // The level-1 character: Normal only, starting level 1, which the words
+    // beside it say (1 to the nearest 5 is 0).
     ASSERT_NO_FATAL_FAILURE(newWorldPageFor("Pim"));
     EXPECT_EQ(var("ParsedCharacterLevel"), "1");
     EXPECT_EQ(var("StartingLevel"), "1");
+    EXPECT_EQ(
+        Localization::get().translateCopy(ui->findWidget("NewWorld::StartingLevelSays")->getTextValue()),
+        "the computer covenants' level: yours to the nearest 5, at least 1");
     EXPECT_TRUE(shown("NewWorld::DifficultyNormal"));
     EXPECT_FALSE(shown("NewWorld::DifficultyChampion"));
     click("NewWorld::Back");
@@ -591,7 +602,7 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
     ASSERT_TRUE(shown("NewWorld::StartingLevelSays"));
     EXPECT_EQ(
         Localization::get().translateCopy(ui->findWidget("NewWorld::StartingLevelSays")->getTextValue()),
-        "the computer covenants' level: yours to the nearest 5");
+        "the computer covenants' level: yours to the nearest 5, at least 1");
     EXPECT_EQ(var("WorldDifficultyLevel"), "Normal");
     EXPECT_TRUE(shown("NewWorld::DifficultyChampion"));
     EXPECT_FALSE(shown("NewWorld::DifficultyElite"));

@@ -584,7 +584,9 @@ TEST(PlayerControlsXvfbTest, QuestsTargetsRecruitsPartyAndLifeStoneByMouseAndKey
                 window.key(SDL_SCANCODE_R);
             }
             ASSERT_TRUE(menuActive("CovenantRelations"));
-            if (relations->getCurrentPage() != relations->getPage(UIRelationsMenu::Main)) {
+            // A covenant's page of its own goes back to the covenant's page first.
+            for (int i = 0; i < 3 && relations->getCurrentPage() != relations->getPage(UIRelationsMenu::Main);
+                 ++i) {
                 s.clickWidget((relations->getCurrentPage()->getName() + "::Back").c_str());
             }
             ASSERT_TRUE(window.frameUntil(

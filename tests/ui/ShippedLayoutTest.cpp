@@ -3,6 +3,7 @@
 #include "support/FakeClientView.h"
 #include "support/RecordingUIDrawing.h"
 #include "support/RenderScene.h"
+#include "support/TestEntityMirror.h"
 #include "support/TestSupport.h"
 
 #include "engine/console/UserVar.h"
@@ -19,6 +20,7 @@
 #include "engine/files/WholeFile.h"
 #include "engine/input/Input.h"
 #include "engine/input/KeyCodes.h"
+#include "game/definitions/CharacterClass.h"
 #include "graphics/codecs/TextureFile.h"
 #include "ui/UISystem.h"
 #include "ui/menus/UIMenu.h"
@@ -829,6 +831,30 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
             EXPECT_EQ(letters(shown), letters(text)) << "not all of it is drawn";
         }
         ui.hideMenu(menu);
+    }
+
+    // The character sheet names the class once, in its title line.
+    {
+        TestEntityMirror own;
+        CharacterClass rogue;
+        rogue.name = "Rogue";
+        view.localPlayer = &own;
+        view.title = "Level 1 Apprentice Rogue";
+        view.playerClass = &rogue;
+        ui.showMenu("Character");
+        UIMenu* sheet = ui.findMenu("Character");
+        ASSERT_NE(sheet, nullptr);
+        sheet->update(0.0f);
+        const size_t mark = drawing.calls.size();
+        sheet->draw();
+        int named = 0;
+        for (const RecordingUIDrawing::Call& call : textsSince(mark)) {
+            named += texts.translateCopy(call.text).find("Rogue") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(named, 1);
+        ui.hideMenu("Character");
+        view.localPlayer = nullptr;
+        view.playerClass = nullptr;
     }
 }
 

@@ -506,11 +506,28 @@ TEST(UISlotsXvfbTest, BagsEquipmentAndTheHotBarOfANewPriest)
     // set-down of the new character takes nothing: the key is pressed again.
     const double castTime = heal->getSkill()->getDefinition()->castTime;
     const auto spent = [&] { return player()->getStat(powerStat) <= before - cost + 1; };
+    // The potion on the sixth place, pressed while the heal is cast: a key
+    // pressed while a skill is under way is not lost.
+    const auto potions = [&] {
+        int n = 0;
+        for (int g = toIndex(InventoryGroupIndex::Bag1); g <= toIndex(InventoryGroupIndex::Bag4); ++g) {
+            const InventoryGroup* bag = server->getInventory()->getSlot(g);
+            for (int i = 0; bag && i < bag->getSize(); ++i) {
+                n += entryName(bag->getItem(i)) == "MinorHealthPotion" ? bag->getItem(i)->getQuantity() : 0;
+            }
+        }
+        return n;
+    };
+    const int potionsBefore = potions();
+    ASSERT_GT(potionsBefore, 0);
     double pressed = 0.0;
     for (int press = 0; press < 3 && !spent(); ++press) {
         spy.lines.clear();
         pressed = ui.getTimeSeconds();
         window.key(SDL_SCANCODE_1);
+        if (press == 0) {
+            window.key(SDL_SCANCODE_6);
+        }
         EXPECT_TRUE(window.frameUntil([&] { return spy.saw(used); })) << ::testing::PrintToString(spy.lines);
         window.frameUntil([&] { return spent() || ui.getTimeSeconds() - pressed > castTime + 2.0; });
     }
@@ -521,6 +538,8 @@ TEST(UISlotsXvfbTest, BagsEquipmentAndTheHotBarOfANewPriest)
                          << server->getPosition().x << "," << server->getPosition().y << "\n"
                          << window.logTail();
     EXPECT_LE(ui.getTimeSeconds() - pressed, castTime + 2.0) << "the power fell late";
+    EXPECT_TRUE(window.frameUntil([&] { return potions() == potionsBefore - 1; }))
+        << "the potion pressed during the cast: " << potionsBefore << " -> " << potions();
     const std::array<int, 4> record = {1, heal->getTree(), heal->getSkillIndex(), -1};
 
     // Saved and resumed: the first place holds the skill again, from the file.

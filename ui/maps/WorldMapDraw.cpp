@@ -443,12 +443,18 @@ void WorldMap::draw()
     m_drawing->setClip(false, area);
     if (ui) {
         const UISettings& s = ui->getSettings();
-        const int count = m_view.getCovenantCount();
-        for (int i = 0; i < count; ++i) {
+        // One row a standing covenant, in the list's order: a fallen one
+        // leaves no empty row in the key.
+        std::vector<const CovenantBase*> standing;
+        for (int i = 0; i < m_view.getCovenantCount(); ++i) {
             const CovenantBase* covenant = m_view.getCovenant(i);
-            if (!covenant || covenant->destroyed) {
-                continue;
+            if (covenant && !covenant->destroyed) {
+                standing.push_back(covenant);
             }
+        }
+        const size_t count = standing.size();
+        for (size_t i = 0; i < count; ++i) {
+            const CovenantBase* covenant = standing[i];
             float y =
                 std::round(s.worldMapKeyPosition.y - static_cast<float>(count - i) * s.worldMapKeyLineSpace);
             float x = std::round(s.worldMapKeyPosition.x);

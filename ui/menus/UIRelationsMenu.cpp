@@ -456,6 +456,9 @@ void UIRelationsMenu::handleCommand(const std::string& line)
         page(Treaties);
     } else if (verb == "RumorMenu") {
         page(Rumor);
+    } else if (verb == "DiplomacyMenu") {
+        // Back from one of its pages to the page of the covenant talked to.
+        talkTo(m_talkCovenant);
     } else if (verb == "StartRaid") {
         startRaid();
     } else if (verb == "AskWar") {

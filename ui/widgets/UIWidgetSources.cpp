@@ -231,16 +231,26 @@ int levelColour(int d)
     return d == 5 ? 7 : 1;
 }
 
-// The place + 1 of a covenant in an order read by place; 0 when absent.
-template <typename ByPlace> int rankOf(int covenant, ByPlace byPlace)
+// The place + 1 of a covenant in an order read by place, among those that
+// stand; 0 when absent or fallen.
+template <typename ByPlace> int rankOf(const ClientView& view, int covenant, ByPlace byPlace)
 {
+    int rank = 0;
     for (int place = 0; place < CovenantBase::kMaxCovenants; ++place) {
         int index = byPlace(place);
         if (index == -1) {
             return 0;
         }
+        const CovenantBase* ranked = view.getCovenant(index);
+        if (ranked && ranked->destroyed) {
+            if (index == covenant) {
+                return 0;
+            }
+            continue;
+        }
+        ++rank;
         if (index == covenant) {
-            return place + 1;
+            return rank;
         }
     }
     return 0;
@@ -300,7 +310,8 @@ std::string UIWidget::gameSourceText(const UITextSourceRecord& record, const UIW
         return tooltipOf(widget.getEntity(), true, true, true);
     case UITextSource::EntityLevel: {
         const EntityClient* entity = widget.getEntity();
-        if (!entity) {
+        // A life stone, a chest or a door has no level to tell.
+        if (!entity || view->getEntityLevel(entity) < 1) {
             return std::string();
         }
         return formatColorCode(levelColour(widget.getEntityLevelDifference())) +
@@ -398,7 +409,7 @@ std::string UIWidget::gameSourceText(const UITextSourceRecord& record, const UIW
             return std::string();
         }
         bool influence = record.type == UITextSource::CovenantInfluenceRank;
-        int rank = rankOf(index, [&](int place) {
+        int rank = rankOf(*view, index, [&](int place) {
             return influence ? view->getCovenantIndexByInfluence(place)
                              : view->getCovenantIndexByPower(place);
         });

@@ -89,6 +89,12 @@ bool UIWidget::tooltipOwnSteps(UITooltip& out)
 {
     bool placed = false;
     if (!m_textSources.empty() && m_textSources.front().type == UITextSource::EntityLevel) {
+        // What has no level is neither easy nor hard.
+        const EntityClient* entity = getEntity();
+        ClientView* view = UISystem::instance() ? UISystem::instance()->getClientView() : nullptr;
+        if (entity && view && view->getEntityLevel(entity) < 1) {
+            return false;
+        }
         out.text = levelWord(getEntityLevelDifference());
         placed = true;
     } else if (!m_name.empty()) {

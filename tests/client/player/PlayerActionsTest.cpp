@@ -330,6 +330,15 @@ TEST_F(PlayerActionsTest, MouseActionsColoursAndMapsOfShippedEntries)
         EXPECT_EQ(text.substr(at, text.find('\n', at + 1) - at), c.line) << c.what;
         EXPECT_EQ(text.find("\nLeft click", at + 1), std::string::npos) << c.what << ": one line only";
     }
+    // Dead, the player's clicks do nothing in the world: no hover offers one.
+    const int health = player->getHealth(), maxHealth = player->getMaxHealth();
+    player->setMaxHealth(std::max(maxHealth, 1));
+    player->setHealth(0);
+    goblin.getTooltipText(text, false, true, true);
+    EXPECT_EQ(text.find("click"), std::string::npos) << text;
+    EXPECT_NE(text.find("Goblin"), std::string::npos) << text;
+    player->setMaxHealth(maxHealth);
+    player->setHealth(health);
 
     // The local player mirror itself, the target that selecting oneself
     // gives, has no entry of its own and still names the player.

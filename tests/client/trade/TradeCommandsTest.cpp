@@ -185,6 +185,17 @@ TEST_F(TradeCommandsTest, TreatiesFollowTheRelation)
     world.vars.setVar("TreatyToCancel", "tradeRoute");
     ASSERT_TRUE(run("cancelCurrentTreaty"));
     EXPECT_EQ(takeQueued(), (std::vector<std::string>{"cancelTradeRoute 1"}));
+
+    // Neither a pact nor a route: the page says there is nothing to cancel,
+    // and its row cancels nothing.
+    other().setRelationState(2, toIndex(CovenantTreaty::Peace));
+    other().setTradeRoute(2, 0, GameTime());
+    const std::vector<ListEntry> none = list("getCurrentTreaties");
+    ASSERT_EQ(none.size(), 1u);
+    EXPECT_EQ(none[0].name, "$$NoTreatyToCancel$$");
+    world.vars.setVar("TreatyToCancel", none[0].value);
+    ASSERT_TRUE(run("cancelCurrentTreaty"));
+    EXPECT_TRUE(takeQueued().empty());
 }
 
 TEST_F(TradeCommandsTest, OffersToThePlayerAreRecordedAnsweredAndDropped)

@@ -422,6 +422,12 @@ TEST_F(ShippedQuestData, EveryProducedTextKeyIsTranslated)
                     const std::string description = q.getDescription(10, start, "Ann");
                     expectTranslated(description, "description");
                     expectSentencesApart(description, "description");
+                    // The kind is named as one, and its verb agrees with it.
+                    if (t == toIndex(QuestType::MonsterQuestItem) && variant == 1 && state == 0) {
+                        const std::string shown = Localization::get().translateCopy(description);
+                        EXPECT_NE(shown.find("Only the Goblin Scout carries them."), std::string::npos)
+                            << shown;
+                    }
                 }
             }
         }

@@ -231,6 +231,19 @@ TEST_F(ShippedSkills, PriestHealTooltip)
     // The heal reaches a tenth of the target's maximum health on top, as
     // the tooltip says: 45 + 16 on a target of 160.
     EXPECT_EQ(heal->getHealAmount(2, nullptr), 45);
+
+    // A coating tells the poison its strike brings on each hit, as its
+    // description promises.
+    const SkillDefinition* coating = GameData::get().findSkillDefinition("RogueVenomCoating");
+    ASSERT_NE(coating, nullptr);
+    const CharacterClass* rogue = GameData::get().findCharacterClassById(toIndex(CharacterClassType::Rogue));
+    std::string effects;
+    coating->appendLevelEffects(1, stats, rogue, effects);
+    EXPECT_NE(effects.find("5% Life Stolen Per Hit\n"), std::string::npos) << effects;
+    EXPECT_NE(
+        effects.find("On each hit, Venom Strike:\n  Duration: 10 seconds\n  4.0 damage every 2 seconds\n"),
+        std::string::npos)
+        << effects;
 }
 
 // A raise bought with points and copper gives something the tooltip shows:

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -177,6 +179,31 @@ TEST_F(WorldMapTest, LevelsBarsAndNames)
     ASSERT_EQ(map.getNames().size(), 1u);
     EXPECT_EQ(map.getNames()[0].text, "Crypt");
     EXPECT_EQ(map.getNames()[0].at.y, -70.0f);
+
+    // The key: a row each standing covenant, the last at its place and the
+    // others above it; a fallen one leaves no empty row.
+    UISettings& settings = bench.ui.editSettings();
+    settings.worldMapKeyPosition = {20.0f, 260.0f};
+    settings.worldMapKeyLineSpace = 16.0f;
+    CovenantBase red, grey, blue;
+    red.name = "Red";
+    grey.name = "Grey";
+    blue.name = "Blue";
+    grey.destroyed = true;
+    bench.view.covenants = {&red, &grey, &blue};
+    setUserVar("drawWorldMap", "1");
+    const size_t mark = bench.drawing.calls.size();
+    map.draw();
+    std::map<std::string, float> rows;
+    for (size_t i = mark; i < bench.drawing.calls.size(); ++i) {
+        const RecordingUIDrawing::Call& call = bench.drawing.calls[i];
+        if (call.kind == RecordingUIDrawing::Call::Text &&
+            (call.text == "Red" || call.text == "Grey" || call.text == "Blue")) {
+            rows[call.text] = call.y0;
+        }
+    }
+    EXPECT_EQ(rows, (std::map<std::string, float>{{"Red", 228.0f}, {"Blue", 244.0f}}));
+    bench.view.covenants.clear();
 }
 
 TEST_F(WorldMapTest, HoverClicksAndDrags)

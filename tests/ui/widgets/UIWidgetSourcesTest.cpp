@@ -64,6 +64,17 @@ TEST(WidgetSourceTest, LevelsBagsRanksRumoursAndTaxes)
                   formatColorCode(colour) + std::to_string(10 + d))
             << d;
     }
+    // A life stone has no level: nothing is told of one, as of none.
+    bench.view.levels[&target] = 0;
+    EXPECT_EQ(sourceText(selected, UITextSource::EntityLevel), "");
+    UIWidget& levelShown = *bench
+                                .loadMenu("name L\nvisible 1\nWidget\n{\n internalName Level\n entityType "
+                                          "Selected\n textSource EntityLevel\n}\n")
+                                ->findWidget("Level");
+    UITooltip tip;
+    EXPECT_FALSE(levelShown.getTooltip(tip)) << tip.text;
+    bench.view.levels[&target] = 10;
+    EXPECT_TRUE(levelShown.getTooltip(tip));
 
     // Bags: strictly above nine tenths is coloured.
     const int bag1 = static_cast<int>(InventoryGroupIndex::Bag1);
@@ -90,6 +101,18 @@ TEST(WidgetSourceTest, LevelsBagsRanksRumoursAndTaxes)
         std::string expected = wrapText("WinProgressRank", "%d%s", rank, suffix);
         EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << rank;
     }
+
+    // The badges' ranks count the covenants that stand; a fallen one has none.
+    UIMenu* badges =
+        bench.loadMenu("name B\nvisible 1\nWidget\n{\n internalName C0\n entityType EnemyCovenant\n"
+                       " entityIndex 0\n}\nWidget\n{\n internalName C1\n entityType EnemyCovenant\n"
+                       " entityIndex 1\n}\n");
+    bench.view.powerOrder = {0, 1, 2};
+    EXPECT_EQ(sourceText(*badges->findWidget("C1"), UITextSource::CovenantPowerRank), "Pw: #2");
+    covenants[0].destroyed = true;
+    EXPECT_EQ(sourceText(*badges->findWidget("C0"), UITextSource::CovenantPowerRank), "");
+    EXPECT_EQ(sourceText(*badges->findWidget("C1"), UITextSource::CovenantPowerRank), "Pw: #1");
+    covenants[0].destroyed = false;
 
     // Taxes of a covenant without routes or guards.
     std::string taxes = sourceText(own, UITextSource::CovenantTaxesVerbose);
