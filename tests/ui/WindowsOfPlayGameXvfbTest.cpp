@@ -1815,6 +1815,12 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
                 }
                 break;
             }
+            // The covenant's gate among the things pressed shows the world
+            // map, which hides the row: closed with its key.
+            if (getUserVarString("drawWorldMap") == "1") {
+                window.key(SDL_SCANCODE_M);
+                ASSERT_EQ(getUserVarString("drawWorldMap"), "0");
+            }
             // A "?" clicked, its topic read (or put off), and its place
             // pressed once more.
             if (round % 4 == 2 && !row.empty()) {
