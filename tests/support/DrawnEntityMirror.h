@@ -2,6 +2,12 @@
 
 #include "client/mirrors/EntityClient.h"
 #include "client/mirrors/StatusEffectClient.h"
+#include "engine/resources/AnimationResource.h"
+#include "engine/resources/MeshSetResource.h"
+#include "engine/resources/ModelResource.h"
+#include "engine/resources/SkeletonResource.h"
+#include "graphics/render/ModelRenderSurface.h"
+#include "graphics/render/PoseCache.h"
 
 #include <memory>
 #include <vector>
@@ -36,3 +42,33 @@ public:
         m_sentient = sentient;
     }
 };
+
+// What a mirror draws at a frame of its animation: its meshes' vertices
+// skinned on the posed skeleton, scaled and turned as it stands, about the
+// point it stands on. Empty without a model, animation, skeleton or meshes.
+inline std::vector<Vec3> drawnVertices(const EntityClient& e, float frame)
+{
+    std::vector<Vec3> out;
+    const ModelResource* model = e.getModel();
+    const ModelAnimation* animation = model ? model->getAnimation(e.getAnimation()) : nullptr;
+    const AnimationResource* keys = animation ? animation->getAnimationResource() : nullptr;
+    const SkeletonResource* skeleton = model ? model->getSkeleton() : nullptr;
+    const MeshSetResource* meshes = model ? model->getMeshSet() : nullptr;
+    if (!keys || !skeleton || !meshes) {
+        return out;
+    }
+    std::vector<BonePose> pose;
+    PoseCache::computePose(*skeleton, *keys, ModelRenderSurface::frameOf(frame, keys->getNumFrames()), pose);
+    ZonePosition3 at;
+    Matrix3 turn;
+    e.getWorldTransform(at, turn);
+    for (int m = 0; m < meshes->getNumMeshes(); ++m) {
+        const Mesh& mesh = *meshes->getMesh(m);
+        for (const MeshVertex& vertex : mesh.vertices) {
+            int bone = -1;
+            out.push_back(transformVectorByMatrix(
+                ModelRenderSurface::skinVertex(mesh, vertex, pose.data(), bone) * e.getScale(), turn));
+        }
+    }
+    return out;
+}

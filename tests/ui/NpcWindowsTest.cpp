@@ -26,6 +26,7 @@
 #include "game/world/SpawnSystem.h"
 #include "graphics/render/ModelRenderSurface.h"
 #include "graphics/render/PoseCache.h"
+#include "support/DrawnEntityMirror.h"
 #include "support/HeadlessMenus.h"
 #include "ui/UISystem.h"
 #include "ui/menus/UIMenu.h"
@@ -45,33 +46,16 @@ namespace {
 // its meshes skinned on the pose of the frame drawn, turned as it faces.
 float drawnOffset(const EntityClient& e)
 {
-    const ModelResource* model = e.getModel();
-    const ModelAnimation* animation = model ? model->getAnimation(e.getAnimation()) : nullptr;
-    const AnimationResource* keys = animation ? animation->getAnimationResource() : nullptr;
-    const SkeletonResource* skeleton = model ? model->getSkeleton() : nullptr;
-    const MeshSetResource* meshes = model ? model->getMeshSet() : nullptr;
-    if (!keys || !skeleton || !meshes) {
+    const std::vector<Vec3> vertices = drawnVertices(e, e.getAnimationTime());
+    if (vertices.empty()) {
         return -1.0f;
     }
-    std::vector<BonePose> pose;
-    PoseCache::computePose(*skeleton, *keys,
-                           ModelRenderSurface::frameOf(e.getAnimationTime(), keys->getNumFrames()), pose);
-    ZonePosition3 at;
-    Matrix3 turn;
-    e.getWorldTransform(at, turn);
     Vec3 sum;
-    int count = 0;
-    for (int m = 0; m < meshes->getNumMeshes(); ++m) {
-        const Mesh& mesh = *meshes->getMesh(m);
-        for (const MeshVertex& vertex : mesh.vertices) {
-            int bone = -1;
-            sum += transformVectorByMatrix(
-                ModelRenderSurface::skinVertex(mesh, vertex, pose.data(), bone) * e.getScale(), turn);
-            ++count;
-        }
+    for (const Vec3& p : vertices) {
+        sum += p;
     }
-    return count > 0 ? std::hypot(sum.x / static_cast<float>(count), sum.y / static_cast<float>(count))
-                     : -1.0f;
+    const float count = static_cast<float>(vertices.size());
+    return std::hypot(sum.x / count, sum.y / count);
 }
 
 class NpcWindows : public HeadlessMenus {

@@ -20,6 +20,7 @@
 #include "game/skills/SkillLoaders.h"
 #include "graphics/render/ModelRenderSurface.h"
 #include "graphics/render/PoseCache.h"
+#include "support/DrawnEntityMirror.h"
 #include "support/JoinedClient.h"
 #include "support/ScriptedCovenant.h"
 #include "support/TestWorld.h"
@@ -53,30 +54,14 @@ struct DrawnFigure {
 DrawnFigure drawnFigure(const EntityClient& e, int frame)
 {
     DrawnFigure out;
-    const ModelResource* model = e.getModel();
-    const ModelAnimation* animation = model ? model->getAnimation(e.getAnimation()) : nullptr;
-    const AnimationResource* keys = animation ? animation->getAnimationResource() : nullptr;
-    const SkeletonResource* skeleton = model ? model->getSkeleton() : nullptr;
-    const MeshSetResource* meshes = model ? model->getMeshSet() : nullptr;
-    if (!keys || !skeleton || !meshes) {
+    const std::vector<Vec3> vertices = drawnVertices(e, static_cast<float>(frame));
+    if (vertices.empty()) {
         return out;
     }
-    std::vector<BonePose> pose;
-    PoseCache::computePose(*skeleton, *keys, ModelRenderSurface::frameOf(float(frame), keys->getNumFrames()),
-                           pose);
-    ZonePosition3 at;
-    Matrix3 turn;
-    e.getWorldTransform(at, turn);
     Vec3 low(1e9f, 1e9f, 1e9f), high(-1e9f, -1e9f, -1e9f);
-    for (int m = 0; m < meshes->getNumMeshes(); ++m) {
-        const Mesh& mesh = *meshes->getMesh(m);
-        for (const MeshVertex& vertex : mesh.vertices) {
-            int bone = -1;
-            const Vec3 p = transformVectorByMatrix(
-                ModelRenderSurface::skinVertex(mesh, vertex, pose.data(), bone) * e.getScale(), turn);
-            low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
-            high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
-        }
+    for (const Vec3& p : vertices) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
     out.height = high.z - low.z;
     out.width = std::max(high.x - low.x, high.y - low.y);
