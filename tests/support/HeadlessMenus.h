@@ -45,6 +45,14 @@ protected:
             app->shutdown();
         }
     }
+    // The program quits as the player's "quit" ends it; the next start is a
+    // new program on the same user folder.
+    void quitProgram()
+    {
+        Application::runConsoleLine("quit");
+        app->shutdown();
+        app.reset();
+    }
 
     // A frame of the program; the headless program leaves the windows
     // alone, so they take their frame here as a window's frame gives it.

@@ -467,9 +467,7 @@ TEST_F(CovenantTrade, ALostCovenantShowsTheLostGameWindow)
 TEST_F(CovenantTrade, AnEndedWorldResumesInAFreshProgramAsItEnded)
 {
     const auto restartProgram = [this](const TempDir& folder) {
-        Application::runConsoleLine("quit");
-        app->shutdown();
-        app.reset();
+        quitProgram();
         AppHooks hooks;
         installProgramHooks(hooks, true);
         app = std::make_unique<Application>(headlessOptions(folder), hooks);

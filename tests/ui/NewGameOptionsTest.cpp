@@ -233,9 +233,7 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
     click("PauseMenu::SaveAndExit");
     step();
     ASSERT_FALSE(Client::instance()->isJoined());
-    Application::runConsoleLine("quit");
-    app->shutdown();
-    app.reset();
+    quitProgram();
     // Between the programs her explored map is cut and her history cannot
     // be read: Continue goes on, and one notice (in the centre and in the
     // message log) says so of each, naming what starts empty and where the
@@ -342,9 +340,7 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
         [](const std::string& step) { return step != "renamed Chars/Wren.chr"; });
     run("saveAndExit");
     step();
-    Application::runConsoleLine("quit");
-    app->shutdown();
-    app.reset();
+    quitProgram();
     ASSERT_TRUE(std::filesystem::exists(chars / "Wren.map.tmp"));
     std::filesystem::create_directories(chars / "Wren.map");
     writeFileBytes(chars / "Wren.map" / "in the way", {'x'});
@@ -370,9 +366,7 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
     EXPECT_EQ(wrenFiles(), waiting);
     EXPECT_EQ(var("StartMessage").rfind(unfinished, 0), 0u) << var("StartMessage");
     click("LoadCharacter::Back");
-    Application::runConsoleLine("quit");
-    app->shutdown();
-    app.reset();
+    quitProgram();
     std::filesystem::remove_all(chars / "Wren.map");
     for (int program = 1; program <= 2; ++program) {
         ASSERT_NO_FATAL_FAILURE(SetUp());
@@ -389,9 +383,7 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
         }
         EXPECT_TRUE(wrenFiles().empty()) << wrenFiles().front();
         click("LoadCharacter::Back");
-        Application::runConsoleLine("quit");
-        app->shutdown();
-        app.reset();
+        quitProgram();
     }
 
     // Tam's second save stops once its journal has landed, before its copy
@@ -419,9 +411,7 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
         [](const std::string& step) { return step != "journal landed"; });
     run("saveAndExit");
     step();
-    Application::runConsoleLine("quit");
-    app->shutdown();
-    app.reset();
+    quitProgram();
     const std::filesystem::path journal = user.path() / FileSystem::kJournal;
     ASSERT_TRUE(std::filesystem::exists(journal));
     ASSERT_FALSE(std::filesystem::exists(user.path() / FileSystem::kJournalCopy));
@@ -437,9 +427,7 @@ TEST_F(NewGameOptions, TheCovenantCountAndDifficultyMakeTheWorldAndStayAtContinu
                                    "changed now are not kept."))
             << var("StartMessage");
         Application::runConsoleLine("bind questScreen k");
-        Application::runConsoleLine("quit");
-        app->shutdown();
-        app.reset();
+        quitProgram();
     }
     EXPECT_EQ(readFileBytes(user.path() / "user.cfg"), settingsBefore);
     std::filesystem::remove(journal);
@@ -534,9 +522,7 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
               Unlisted{user.path(), perms::owner_write | perms::owner_exec, "the user folder"}}) {
             SCOPED_TRACE(row.named);
             ASSERT_EQ(var("resumeGameChar"), "Aldra");
-            Application::runConsoleLine("quit");
-            app->shutdown();
-            app.reset();
+            quitProgram();
             std::filesystem::permissions(row.folder, row.mode);
             {
                 const UsersRights asUser;
@@ -573,9 +559,7 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
                             ").\nIt takes no name it cannot check: let the game read its folder, then try "
                             "again.");
                     click("NewCharacter::Back");
-                    Application::runConsoleLine("quit");
-                    app->shutdown();
-                    app.reset();
+                    quitProgram();
                 }
             }
             std::filesystem::permissions(row.folder, perms::owner_all);
