@@ -152,16 +152,24 @@ bool UIMenu::handleMouseButton(int button, bool down, int x, int y)
     return !isSubMenu() && takesPanelPress(button, down, x, y);
 }
 
+namespace {
+
+// A window's drawn background. A thin track under a bar (a target's health,
+// a timed event) is none: the world under it stays clickable and seen.
+bool isPanel(const UIWidget& widget)
+{
+    constexpr float kMinPanelSide = 16.0f;
+    const Vec2 size = widget.getSize();
+    return widget.getDrawOrder() < 0.0f && widget.hasTexture() && widget.isVisible() &&
+           size.x >= kMinPanelSide && size.y >= kMinPanelSide;
+}
+
+} // namespace
+
 bool UIMenu::liesOnPanel(int x, int y) const
 {
-    // A thin track under a bar (a target's health, a timed event) is no
-    // window's panel: the world under it stays clickable.
-    constexpr float kMinPanelSide = 16.0f;
     for (const std::unique_ptr<UIWidget>& widget : m_widgets) {
-        const Vec2 size = widget->getSize();
-        if (widget->getDrawOrder() < 0.0f && widget->hasTexture() && widget->isVisible() &&
-            size.x >= kMinPanelSide && size.y >= kMinPanelSide &&
-            widget->containsPoint(static_cast<float>(x), static_cast<float>(y))) {
+        if (isPanel(*widget) && widget->containsPoint(static_cast<float>(x), static_cast<float>(y))) {
             return true;
         }
     }
@@ -193,11 +201,8 @@ bool UIMenu::overlapsBox(float left, float top, float right, float bottom) const
     if (meets(m_position, getSize())) {
         return true;
     }
-    constexpr float kMinPanelSide = 16.0f;
     for (const std::unique_ptr<UIWidget>& widget : m_widgets) {
-        const Vec2 size = widget->getSize();
-        if (widget->getDrawOrder() < 0.0f && widget->hasTexture() && widget->isVisible() &&
-            size.x >= kMinPanelSide && size.y >= kMinPanelSide && meets(widget->getScreenPosition(), size)) {
+        if (isPanel(*widget) && meets(widget->getScreenPosition(), widget->getSize())) {
             return true;
         }
     }
