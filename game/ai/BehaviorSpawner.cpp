@@ -10,6 +10,8 @@
 #include "game/world/Game.h"
 #include "game/world/SpawnSystem.h"
 
+#include <vector>
+
 BehaviorSpawner::BehaviorSpawner()
 {
     addTimer(spawnTimer);
@@ -24,6 +26,7 @@ void BehaviorSpawner::copyFrom(const BehaviorBase& prototype)
 {
     if (const auto* other = behaviorAs<BehaviorSpawner>(prototype)) {
         maxRange = other->maxRange;
+        maxBrood = other->maxBrood;
         spawnType = other->spawnType;
         spawnTimer.min = other->spawnTimer.min;
         spawnTimer.max = other->spawnTimer.max;
@@ -34,6 +37,7 @@ void BehaviorSpawner::loadData(const DatabaseEntry* entry)
 {
     const Database& db = Database::get();
     maxRange = db.getFloat(entry, "MaxRange");
+    maxBrood = db.getInt(entry, "MaxBrood");
     const float time = db.getFloat(entry, "SpawnTime");
     spawnTimer.min = time;
     spawnTimer.max = 1.1f * time;
@@ -47,7 +51,30 @@ void BehaviorSpawner::loadData(const DatabaseEntry* entry)
 
 bool BehaviorSpawner::canStart()
 {
-    return enemyNearerThan(m_owner, spawnTimer, maxRange);
+    return enemyNearerThan(m_owner, spawnTimer, maxRange) && !broodFull();
+}
+
+// Spawned monsters live on and go home beside their spawner, so without a
+// bound a nest grew by one every pause of every visit, whoever passed, until
+// no one of its level could come near it. MaxBrood caps the living monsters
+// of its kind within MaxRange; 0 leaves it unbounded.
+bool BehaviorSpawner::broodFull() const
+{
+    const Game* game = Game::instance();
+    if (maxBrood <= 0 || !spawnType || !game) {
+        return false;
+    }
+    std::vector<Entity*> near;
+    game->queryEntitiesInRadius(m_owner->getPosition(), maxRange, false, near);
+    int brood = 0;
+    for (Entity* entity : near) {
+        const auto* actor = dynamic_cast<const Actor*>(entity);
+        if (actor && actor != m_owner && actor->isAlive() && actor->getMonsterType() == spawnType &&
+            ++brood >= maxBrood) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void BehaviorSpawner::start()

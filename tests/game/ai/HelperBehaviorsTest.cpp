@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -41,6 +42,25 @@ TEST_F(HelperBehaviorsTest, SpawnerNeedsAnEnemyStrictlyInRangeAndAFreeCell)
     EXPECT_EQ(world.game->getEntityCount(), before + 1);
     EXPECT_TRUE(spawner->spawnTimer.running);
     EXPECT_FALSE(spawner->canStart()) << "it pauses";
+
+    // Its brood lives on beside it: with MaxBrood of its kind within
+    // MaxRange it brings forth no more, whoever comes, until one falls.
+    spawner->maxBrood = 2;
+    spawner->spawnTimer.running = false;
+    EXPECT_TRUE(spawner->canStart()) << "one of two";
+    spawner->start();
+    spawner->spawnTimer.running = false;
+    EXPECT_FALSE(spawner->canStart()) << "two of two";
+    std::vector<Entity*> brood;
+    world.game->queryEntitiesInRadius(actor->getPosition(), 320.0f, false, brood);
+    std::erase_if(brood, [&](Entity* e) {
+        const auto* a = dynamic_cast<Actor*>(e);
+        return !a || a->getMonsterType() != spawner->spawnType;
+    });
+    ASSERT_EQ(brood.size(), 2u);
+    brood[0]->setHealth(0);
+    EXPECT_TRUE(spawner->canStart()) << "one fell";
+    spawner->maxBrood = 0;
 
     // Walled in on all eight cells: nothing, and the pause starts again.
     const ZonePosition at = actor->getPosition();
