@@ -37,6 +37,7 @@
 #include "support/AwakeMonster.h"
 #include "support/ClientWaits.h"
 #include "support/PlaySession.h"
+#include "support/ScriptedCovenant.h"
 #include "support/WindowedGame.h"
 #include "ui/UISystem.h"
 #include "ui/maps/MiniMap.h"
@@ -533,6 +534,219 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     EXPECT_LT(corpse.height() * 10, rows[1].look.height() * 7)
         << "a killed goblin stands upright: " << corpse.width() << " x " << corpse.height() << " against "
         << rows[1].look.width() << " x " << rows[1].look.height();
+
+    // A covenant's members of each class, as the shipped recruits are (the
+    // Warrior and the Mage men, the Rogue and the Priest women), side by side
+    // above the player facing across the screen: each stands upright in
+    // every animation its model has, at its first frame and half way
+    // through, played at the priority its callers use; struck down, it lies;
+    // raised by its covenant, it stands up and plays them all again.
+    {
+        // The ground without them, the world still (a caster's beam left
+        // standing while paused is not in it).
+        GraphicsSystem::get().clearTextEvents();
+        const Picture bare = screen.stillShot(150, 40, 490, 240);
+        const std::vector<Rect> before = othersRects(bare, -1);
+        ScriptedCovenant& house = addScriptedCovenant(game);
+        house.resurrectTime = 1.0f;
+        const std::pair<const char*, AnimationPriority> callers[] = {
+            {"idle", AnimationPriority::Idle},     {"walk", AnimationPriority::Movement},
+            {"attack", AnimationPriority::Attack}, {"cast", AnimationPriority::SpecialAttack},
+            {"dying", AnimationPriority::Dying},   {"dead", AnimationPriority::Dead}};
+        const char* const types[] = {"RecruitWarrior", "RecruitRogue", "RecruitPriest", "RecruitMage"};
+        const float across[] = {200.0f, 275.0f, 350.0f, 425.0f};
+        std::vector<Actor*> members;
+        std::vector<ZonePosition> spots;
+        for (int i = 0; i < 4; ++i) {
+            spots.push_back(Client::get().screenToWorld(across[i], 110.0f));
+            Actor* member = addAwakeMonster(game, GameData::get().findMonsterType(types[i]), 6, spots.back());
+            ASSERT_NE(member, nullptr) << types[i];
+            member->setCovenantIndex(house.index);
+            member->setDirection(NorthEast);
+            // It does what the test plays, and no wander of its own.
+            member->clearBehaviors();
+            members.push_back(member);
+        }
+        house.returnPosition = spots[0];
+        const auto mirrorOf = [&](int i) {
+            return GameClient::get().getEntity(members[i]->getEntityNumber());
+        };
+        const auto animationOf = [&](int i) {
+            const EntityClient* e = mirrorOf(i);
+            const ModelAnimation* a =
+                e && e->getModel() ? e->getModel()->getAnimation(e->getAnimation()) : nullptr;
+            return a ? a->name : std::string();
+        };
+        ASSERT_TRUE(screen.frameUntil(
+            [&] {
+                for (int i = 0; i < 4; ++i) {
+                    if (!mirrorOf(i) || !mirrorOf(i)->getModel() || mirrorOf(i)->getFadeValue() != 1.0f) {
+                        return false;
+                    }
+                }
+                return WindowedGame::loaderIdle();
+            },
+            1200))
+            << "the members' mirrors";
+        // Paused, the mirrors where the server's members stand and playing
+        // what they play: a shot of all four, and their figures' animations,
+        // frames and rectangles in it.
+        struct Shown {
+            Picture picture;
+            std::vector<Rect> areas;
+            std::vector<std::vector<Rect>> others; // all the drawn but the member
+            std::vector<std::string> animations;
+            std::vector<float> frames;
+            Picture hidden; // the members hidden, where effects of theirs play
+        };
+        std::vector<std::pair<std::string, Shown>> shots;
+        const auto shoot = [&](const std::string& when) {
+            Application::runConsoleLine("set paused 1");
+            ASSERT_TRUE(screen.frameUntil([&] {
+                for (int i = 0; i < 4; ++i) {
+                    if (!caughtUp(*members[i], members[i]->getEntityNumber()) ||
+                        mirrorOf(i)->getAnimation() != members[i]->getAnimation()) {
+                        return false;
+                    }
+                }
+                return viewCaughtUp(*player);
+            })) << when;
+            GraphicsSystem::get().clearTextEvents();
+            Shown s;
+            s.picture = screen.stillShot(150, 40, 490, 240);
+            for (int i = 0; i < 4; ++i) {
+                const EntityClient& e = *mirrorOf(i);
+                ZonePosition3 place;
+                Matrix3 facing;
+                e.getWorldTransform(place, facing);
+                Rect area;
+                ASSERT_TRUE(
+                    modelRect(s.picture, *e.getModel(), e.getAnimation(), place, e.getScale(), 8, area));
+                s.areas.push_back(area);
+                s.animations.push_back(animationOf(i));
+                s.frames.push_back(e.getAnimationTime());
+                s.others.push_back(othersRects(s.picture, members[i]->getEntityNumber()));
+            }
+            // A beam or glow they started stays in the picture while they
+            // are hidden: what changes then is their figures alone.
+            if (when.find("half way") != std::string::npos) {
+                const auto faded = [&](float fade) {
+                    for (int i = 0; i < 4; ++i) {
+                        if (mirrorOf(i)->getFadeValue() != fade) {
+                            return false;
+                        }
+                    }
+                    return true;
+                };
+                for (Actor* member : members) {
+                    member->setFade(0.0f);
+                }
+                ASSERT_TRUE(screen.frameUntil([&] { return faded(0.0f); })) << when;
+                s.hidden = screen.stillShot(150, 40, 490, 240);
+                for (Actor* member : members) {
+                    member->setFade(1.0f);
+                }
+                ASSERT_TRUE(screen.frameUntil([&] { return faded(1.0f); })) << when;
+            }
+            shots.emplace_back(when, std::move(s));
+        };
+        // Each of the model's animations but dying and dead, from its first
+        // frame; before the fall, also half way through it, the world running
+        // until then.
+        const auto playAll = [&](const std::string& phase) {
+            const ModelResource& model = *mirrorOf(0)->getModel();
+            for (int index = 0; index < model.getNumAnimations(); ++index) {
+                const ModelAnimation& animation = *model.getAnimation(index);
+                const auto caller = std::find_if(std::begin(callers), std::end(callers),
+                                                 [&](const auto& c) { return animation.name == c.first; });
+                ASSERT_NE(caller, std::end(callers)) << "no caller of \"" << animation.name << "\"";
+                if (animation.name == "dying" || animation.name == "dead") {
+                    continue;
+                }
+                for (Actor* member : members) {
+                    ASSERT_EQ(member->getModel(), &model);
+                    member->playAnimationIndex(index, toIndex(caller->second),
+                                               animation.loop ? Actor::kModeLoop : 0, false);
+                }
+                ASSERT_NO_FATAL_FAILURE(shoot(phase + animation.name + " at its start"));
+                if (animation.getNumFrames() < 2 || !phase.empty()) {
+                    continue;
+                }
+                // A walk goes on while the member walks (standing, it stops).
+                for (int i = 0; animation.moves && i < 4; ++i) {
+                    ZonePosition away = spots[i];
+                    away.addOffset(96.0f, 96.0f);
+                    members[i]->moveAlongPathTo(away);
+                }
+                bool on[4] = {true, true, true, true};
+                Application::runConsoleLine("set paused 0");
+                ASSERT_TRUE(screen.frameUntil([&] {
+                    bool half = true;
+                    for (int i = 0; i < 4; ++i) {
+                        on[i] = on[i] && animationOf(i) == animation.name;
+                        half = half &&
+                               (!on[i] || mirrorOf(i)->getAnimationTime() >= animation.getNumFrames() / 2);
+                    }
+                    return half;
+                })) << phase
+                    << animation.name << " goes on";
+                ASSERT_NO_FATAL_FAILURE(shoot(phase + animation.name + " half way"));
+                for (int i = 0; animation.moves && i < 4; ++i) {
+                    members[i]->stopMoving();
+                    members[i]->setPosition(spots[i]);
+                    members[i]->setDirection(NorthEast);
+                }
+            }
+        };
+        ASSERT_NO_FATAL_FAILURE(playAll(""));
+        // Struck down facing across the screen: it falls and lies.
+        for (Actor* member : members) {
+            member->setDirection(NorthEast);
+            member->takeDamage(member->getHealth(), nullptr);
+        }
+        Application::runConsoleLine("set paused 0");
+        ASSERT_TRUE(screen.frameUntil([&] {
+            return std::all_of(members.begin(), members.end(),
+                               [](const Actor* m) { return m->getDeathState() >= Actor::kCorpse; });
+        })) << "the members fall";
+        ASSERT_NO_FATAL_FAILURE(shoot("dead"));
+        // Its covenant raises it at its return point; back in its place.
+        Application::runConsoleLine("set paused 0");
+        ASSERT_TRUE(screen.frameUntil([&] {
+            return std::all_of(members.begin(), members.end(), [](const Actor* m) { return m->isAlive(); });
+        })) << "the covenant raises its members";
+        Application::runConsoleLine("set paused 1");
+        for (int i = 0; i < 4; ++i) {
+            members[i]->setPosition(spots[i]);
+            members[i]->setDirection(NorthEast);
+        }
+        ASSERT_NO_FATAL_FAILURE(shoot("risen, idle as it stands up"));
+        ASSERT_NO_FATAL_FAILURE(playAll("risen, "));
+        for (Actor* member : members) {
+            const int n = member->getEntityNumber();
+            game.deleteEntity(member, true);
+            ASSERT_TRUE(screen.frameUntil([&] { return GameClient::get().getEntity(n) == nullptr; }));
+        }
+        for (const auto& [when, s] : shots) {
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(std::string(types[i]) + ", " + when + ": \"" + s.animations[i] + "\" frame " +
+                             std::to_string(s.frames[i]));
+                std::vector<Rect> others = before;
+                others.insert(others.end(), s.others[i].begin(), s.others[i].end());
+                const Look look =
+                    lookOf(s.picture, s.hidden.rgb.empty() ? bare : s.hidden, s.areas[i], others);
+                EXPECT_GT(look.points, 100) << "drawn";
+                EXPECT_NE(when.find(s.animations[i]), std::string::npos) << "plays another animation";
+                if (when == "dead") {
+                    EXPECT_LT(look.height(), look.width())
+                        << "lies: " << look.width() << " x " << look.height();
+                } else {
+                    EXPECT_GT(look.height() * 10, look.width() * 13)
+                        << "stands upright: " << look.width() << " x " << look.height();
+                }
+            }
+        }
+    }
 
     // A goblin under the mini-map, at its default opacity: drawn there
     // while the map is off, hidden by it while it is on; only its marker
