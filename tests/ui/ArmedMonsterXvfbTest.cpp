@@ -27,6 +27,7 @@
 #include "game/skills/Skill.h"
 #include "game/skills/SkillListBase.h"
 #include "game/world/Game.h"
+#include "game/world/SpawnSystem.h"
 #include "game/world/Weather.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/effects/EffectSystem.h"
@@ -1051,6 +1052,108 @@ TEST(ArmedMonsterXvfbTest, ACastersGlowAndBeamLastAsItsCastAndATorchSoundsWhileI
     }
     EXPECT_GE(lit * 4, points * 3) << lit << " of " << points << " points of the beam's line lit";
     Application::runConsoleLine("set paused 0");
+
+    // A would-be recruit walking back and forth above the player is drawn
+    // where it stands through its walk: at frames across the walk, the
+    // middle of what it changes on the screen (a shot with it, one with it
+    // hidden, the world still) keeps its place by its feet. It ran ahead by
+    // up to a tile and jumped back at each loop of the walk, so a click
+    // where it was drawn a moment before met nothing. A press where it is
+    // drawn, as it walks on, reaches it: its window opens.
+    {
+        Actor* wanderer = SpawnSystem::get().spawnPotentialRecruit(player->getPosition().zone, 1);
+        ASSERT_NE(wanderer, nullptr);
+        ZonePosition from = Client::get().screenToWorld(240.0f, 140.0f);
+        for (int ring = 0; ring < 6 && !game.findFreeSpotOnRing(Client::get().screenToWorld(240.0f, 140.0f),
+                                                                ring, from, wanderer);
+             ++ring) {
+        }
+        wanderer->setPosition(from);
+        wanderer->setSecondaryPosition(from);
+        ASSERT_GE(game.addEntity(wanderer), 0);
+        const int n = wanderer->getEntityNumber();
+        const auto shown = [n] { return GameClient::get().getEntity(n); };
+        ASSERT_TRUE(screen.frameUntil(
+            [&] {
+                return shown() && shown()->getModel() && shown()->getFadeValue() == 1.0f &&
+                       WindowedGame::loaderIdle();
+            },
+            1200))
+            << "the wanderer's mirror";
+        bool out = true;
+        const auto walking = [&] {
+            if (!wanderer->isMoving()) {
+                ZonePosition goal = from;
+                goal.addOffset(out ? 96.0f : 0.0f, out ? 96.0f : 0.0f);
+                wanderer->moveAlongPathTo(goal);
+                out = !out;
+            }
+            const EntityClient* e = shown();
+            const ModelAnimation* a = e->getModel()->getAnimation(e->getAnimation());
+            return a && a->name == "walk";
+        };
+        const auto faded = [&](float fade) {
+            wanderer->setFade(fade);
+            return screen.frameUntil([&] { return shown()->getFadeValue() == fade; });
+        };
+        float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+        Vec2 pressAt;
+        for (const int frame : {1, 3, 5, 7}) {
+            SCOPED_TRACE("walk frame " + std::to_string(frame));
+            Application::runConsoleLine("set paused 0");
+            ASSERT_TRUE(screen.frameUntil([&] {
+                return walking() && static_cast<int>(shown()->getAnimationTime()) == frame;
+            })) << "it never walks";
+            Application::runConsoleLine("set paused 1");
+            ASSERT_TRUE(screen.frameUntil([&] { return caughtUp(*wanderer, n) && viewCaughtUp(*player); }));
+            GraphicsSystem::get().clearTextEvents();
+            const Vec2 feet = Client::get().worldToScreen(shown()->getPosition(), true);
+            const int x0 = std::max(0, static_cast<int>(feet.x) - 70),
+                      x1 = std::min(640, static_cast<int>(feet.x) + 70);
+            const int y0 = std::max(40, static_cast<int>(feet.y) - 90),
+                      y1 = std::min(480, static_cast<int>(feet.y) + 30);
+            const Picture with = screen.stillShot(x0, y0, x1, y1);
+            ASSERT_TRUE(faded(0.0f));
+            const Picture without = screen.stillShot(x0, y0, x1, y1);
+            ASSERT_TRUE(faded(1.0f));
+            std::vector<Vec2> drawn;
+            Vec2 sum{};
+            for (int y = y0 * with.height / 480; y < y1 * with.height / 480; ++y) {
+                for (int x = x0 * with.width / 640; x < x1 * with.width / 640; ++x) {
+                    const uint8_t *a = with.at(x, y), *b = without.at(x, y);
+                    if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12) {
+                        const Vec2 at{(x + 0.5f) * 640.0f / with.width, (y + 0.5f) * 480.0f / with.height};
+                        drawn.push_back(at);
+                        sum = {sum.x + at.x, sum.y + at.y};
+                    }
+                }
+            }
+            ASSERT_GT(drawn.size(), 300u) << "it is drawn";
+            const Vec2 middle{sum.x / static_cast<float>(drawn.size()),
+                              sum.y / static_cast<float>(drawn.size())};
+            left = std::min(left, middle.x - feet.x);
+            right = std::max(right, middle.x - feet.x);
+            top = std::min(top, middle.y - feet.y);
+            bottom = std::max(bottom, middle.y - feet.y);
+            pressAt = *std::min_element(drawn.begin(), drawn.end(), [&](const Vec2& a, const Vec2& b) {
+                return std::hypot(a.x - middle.x, a.y - middle.y) <
+                       std::hypot(b.x - middle.x, b.y - middle.y);
+            });
+        }
+        EXPECT_LT(right - left, 4.0f)
+            << "its middle drawn from " << left << " to " << right << " across its feet";
+        EXPECT_LT(bottom - top, 4.0f)
+            << "its middle drawn from " << top << " to " << bottom << " above its feet";
+        EXPECT_LT(std::max(std::abs(left), std::abs(right)), 4.0f) << "drawn beside its feet";
+        // The press in the frame that follows the last shot's, as it walks on.
+        Application::runConsoleLine("set paused 0");
+        screen.clickNow(static_cast<int>(pressAt.x), static_cast<int>(pressAt.y));
+        EXPECT_TRUE(screen.frameUntil([&] {
+            return menuActive("NpcPotentialRecruitMenu") && menuActive("Recruit") &&
+                   Client::get().getLocalPlayer()->getTargetEntityNumber(false) == n;
+        })) << "a press on it, at "
+            << pressAt.x << ", " << pressAt.y << ", opened no window of it";
+    }
 }
 
 } // namespace
