@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <png.h>
 #include <string>
 #include <vector>
@@ -30,6 +31,14 @@ inline bool readPng(const std::string& path, Picture& out)
     bool ok = png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
+}
+
+// Two shots tell a point apart when its channels differ by more than 12 in
+// all: what a drawn thing changes, not the renderer's dithering.
+inline bool pointsDiffer(const Picture& p, const Picture& q, int x, int y)
+{
+    const uint8_t *a = p.at(x, y), *b = q.at(x, y);
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
 }
 
 // Each channel within 1 of the expected colour.

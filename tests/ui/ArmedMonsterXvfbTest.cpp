@@ -241,10 +241,6 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
             held.setFade(1.0f);
             ASSERT_TRUE(screen.frameUntil([&] { return shown->getFadeValue() == 1.0f; }));
             const Picture again = screen.shot();
-            const auto differ = [](const Picture& p, const Picture& q, int x, int y) {
-                const uint8_t *a = p.at(x, y), *b = q.at(x, y);
-                return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
-            };
             // Pixels the whole way within `grow` of one that hiding it
             // changes, or with none within `grow` that it changes; either
             // way the same in the shots before and after.
@@ -253,7 +249,8 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
                     for (int dx = -grow; dx <= grow; ++dx) {
                         const int px = x + dx, py = y + dy;
                         if (px < 0 || py < 0 || px >= all.width || py >= all.height ||
-                            differ(all, again, px, py) || differ(again, hidden, px, py) != shows) {
+                            pointsDiffer(all, again, px, py) ||
+                            pointsDiffer(again, hidden, px, py) != shows) {
                             return false;
                         }
                     }
@@ -392,8 +389,7 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     int differing = 0, strays = 0;
     for (int y = std::max(0, band.y0); y < std::min(with.height, band.y1); ++y) {
         for (int x = std::max(0, band.x0); x < std::min(with.width, band.x1); ++x) {
-            const uint8_t *a = with.at(x, y), *b = without.at(x, y);
-            if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) <= 12) {
+            if (!pointsDiffer(with, without, x, y)) {
                 continue;
             }
             if (inside.has(x, y) || held.has(x, y)) {
@@ -429,8 +425,8 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
         look.top = shown.height;
         for (int y = std::max(0, area.y0); y < std::min(shown.height, area.y1); ++y) {
             for (int x = std::max(0, area.x0); x < std::min(shown.width, area.x1); ++x) {
-                const uint8_t *a = shown.at(x, y), *o = bare.at(x, y);
-                if (std::abs(a[0] - o[0]) + std::abs(a[1] - o[1]) + std::abs(a[2] - o[2]) <= 12 ||
+                const uint8_t* a = shown.at(x, y);
+                if (!pointsDiffer(shown, bare, x, y) ||
                     std::any_of(others.begin(), others.end(), [&](const Rect& r) { return r.has(x, y); })) {
                     continue;
                 }
@@ -825,9 +821,6 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
     // map none is drawn, and the townsfolk's around the player's own at the
     // disc's middle would leave out most of the goblin.
     int covered = 0, drawnOff = 0, showing = 0;
-    auto differs = [](const uint8_t* a, const uint8_t* b) {
-        return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
-    };
     for (int y = 0; y < mapped.height; ++y) {
         for (int x = 0; x < mapped.width; ++x) {
             const float ix = (x + 0.5f) * 640.0f / mapped.width, iy = (y + 0.5f) * 480.0f / mapped.height;
@@ -835,11 +828,11 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
                 continue;
             }
             covered += body2.has(x, y) ? 1 : 0;
-            drawnOff += differs(unmapped.at(x, y), goneUnmapped.at(x, y)) ? 1 : 0;
+            drawnOff += pointsDiffer(unmapped, goneUnmapped, x, y) ? 1 : 0;
             const bool marked = std::any_of(markers.begin(), markers.end(), [&](const Vec2& m) {
                 return std::hypot(m.x - ix, m.y - iy) < 10.0f;
             });
-            showing += !marked && differs(mapped.at(x, y), gone.at(x, y)) ? 1 : 0;
+            showing += !marked && pointsDiffer(mapped, gone, x, y) ? 1 : 0;
         }
     }
     ASSERT_GT(covered, 100) << "the goblin stands under the map";
@@ -1063,11 +1056,8 @@ TEST(ArmedMonsterXvfbTest, ACastersGlowAndBeamLastAsItsCastAndATorchSoundsWhileI
     {
         Actor* wanderer = SpawnSystem::get().spawnPotentialRecruit(player->getPosition().zone, 1);
         ASSERT_NE(wanderer, nullptr);
-        ZonePosition from = Client::get().screenToWorld(240.0f, 140.0f);
-        for (int ring = 0; ring < 6 && !game.findFreeSpotOnRing(Client::get().screenToWorld(240.0f, 140.0f),
-                                                                ring, from, wanderer);
-             ++ring) {
-        }
+        ZonePosition from;
+        game.findFreeSpotNear(Client::get().screenToWorld(240.0f, 140.0f), 5, from, wanderer, true);
         wanderer->setPosition(from);
         wanderer->setSecondaryPosition(from);
         ASSERT_GE(game.addEntity(wanderer), 0);
@@ -1120,8 +1110,7 @@ TEST(ArmedMonsterXvfbTest, ACastersGlowAndBeamLastAsItsCastAndATorchSoundsWhileI
             Vec2 sum{};
             for (int y = y0 * with.height / 480; y < y1 * with.height / 480; ++y) {
                 for (int x = x0 * with.width / 640; x < x1 * with.width / 640; ++x) {
-                    const uint8_t *a = with.at(x, y), *b = without.at(x, y);
-                    if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12) {
+                    if (pointsDiffer(with, without, x, y)) {
                         const Vec2 at{(x + 0.5f) * 640.0f / with.width, (y + 0.5f) * 480.0f / with.height};
                         drawn.push_back(at);
                         sum = {sum.x + at.x, sum.y + at.y};

@@ -431,9 +431,6 @@ TEST(GameScreenXvfbTest, RainDaylightEffectsAndTextsInTheTown)
         graphics.clearTextEvents();
         Application::runConsoleLine("set fps 1");
         const Picture rateAgain = screen.stillShot();
-        auto differs = [](const uint8_t* a, const uint8_t* b) {
-            return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
-        };
         const Vec2 fpsSize = graphics.layoutText("000.0 fps", graphics.getFontHandle(1));
         const Box fps = pixels(rate, 10, 10, 10 + fpsSize.x, 10 + fpsSize.y);
         const Vec2 noticeSize = graphics.layoutText("Red notice", graphics.getFontHandle(1));
@@ -444,14 +441,14 @@ TEST(GameScreenXvfbTest, RainDaylightEffectsAndTextsInTheTown)
             for (int x = 0; x < rate.width; ++x) {
                 const bool inFps = x >= fps.x0 && x < fps.x1 && y >= fps.y0 && y < fps.y1;
                 const bool nearFps = x >= fps.x0 - 4 && x < fps.x1 + 4 && y >= fps.y0 - 4 && y < fps.y1 + 4;
-                if (differs(rate.at(x, y), none.at(x, y)) && differs(rateAgain.at(x, y), none.at(x, y))) {
+                if (pointsDiffer(rate, none, x, y) && pointsDiffer(rateAgain, none, x, y)) {
                     fpsInside += inFps ? 1 : 0;
                     fpsBand += nearFps && !inFps ? 1 : 0;
                 }
                 // The rate's own corner is left out: its figures change.
                 const uint8_t* c = notice.at(x, y);
                 const bool isRed = c[0] > 150 && c[0] > c[1] + 80 && c[0] > c[2] + 80;
-                if (!nearFps && isRed && differs(c, none.at(x, y))) {
+                if (!nearFps && isRed && pointsDiffer(notice, none, x, y)) {
                     const bool in = x >= red.x0 && x < red.x1 && y >= red.y0 && y < red.y1;
                     redInside += in ? 1 : 0;
                     redElsewhere += in ? 0 : 1;
@@ -479,9 +476,7 @@ TEST(GameScreenXvfbTest, RainDaylightEffectsAndTextsInTheTown)
         int differing = 0, outside = 0, banded = 0;
         for (int y = std::max(0, band.y0); y < std::min(lit.height, band.y1); ++y) {
             for (int x = std::max(0, band.x0); x < std::min(lit.width, band.x1); ++x) {
-                const uint8_t *a = lit.at(x, y), *b = bare.at(x, y);
-                const bool differs =
-                    std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
+                const bool differs = pointsDiffer(lit, bare, x, y);
                 const bool in = x >= inside.x0 && x < inside.x1 && y >= inside.y0 && y < inside.y1;
                 const bool near = x >= grown.x0 && x < grown.x1 && y >= grown.y0 && y < grown.y1;
                 differing += in && differs ? 1 : 0;
@@ -678,9 +673,7 @@ TEST(GameScreenXvfbTest, RainDaylightEffectsAndTextsInTheTown)
             for (int x = std::max(0, inside.x0 - 20); x < std::min(opaque.width, inside.x1 + 20); ++x) {
                 const bool near =
                     x >= inside.x0 - 2 && x < inside.x1 + 2 && y >= inside.y0 - 2 && y < inside.y1 + 2;
-                const uint8_t *a = opaque.at(x, y), *b = without.at(x, y);
-                strays += !near && !inAny(folk, x, y) &&
-                          std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12;
+                strays += !near && !inAny(folk, x, y) && pointsDiffer(opaque, without, x, y);
             }
         }
         EXPECT_EQ(strays, 0) << "BoxMan draws inside its screen rectangle only";

@@ -147,9 +147,8 @@ protected:
         }
         ZonePosition at = player->getPosition();
         at.addOffset(90.0f, 40.0f);
-        ZonePosition spot = at;
-        for (int ring = 0; ring < 6 && !game->findFreeSpotOnRing(at, ring, spot, actor); ++ring) {
-        }
+        ZonePosition spot;
+        game->findFreeSpotNear(at, 5, spot, actor, true);
         actor->setPosition(spot);
         actor->setSecondaryPosition(spot);
         if (game->addEntity(actor) < 0) {
@@ -179,9 +178,8 @@ protected:
         ASSERT_NE(entity, nullptr);
         ZonePosition at = entity->getPosition();
         at.addOffset(-60.0f, 60.0f);
-        ZonePosition spot = at;
-        for (int ring = 0; ring < 6 && !game->findFreeSpotOnRing(at, ring, spot, player); ++ring) {
-        }
+        ZonePosition spot;
+        game->findFreeSpotNear(at, 5, spot, player, true);
         player->warp(spot);
         ASSERT_TRUE(frameUntil([&] {
             const ZonePosition seen = Client::get().getPlayerPosition();

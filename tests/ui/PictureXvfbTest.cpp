@@ -728,18 +728,14 @@ TEST(PictureGameXvfbTest, IconsSilhouetteTagBoxesAndTheNightLight)
     // light would count as the monster's.
     double noon = 0.0, night = 0.0;
     int count = 0;
-    auto differs = [](const Picture& a, const Picture& b, int x, int y) {
-        const uint8_t *p = a.at(x, y), *q = b.at(x, y);
-        return std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 12;
-    };
     for (int y = 0; y < noonShots.first.height; ++y) {
         for (int x = 0; x < noonShots.first.width; ++x) {
             const float ix = x * 640.0f / noonShots.first.width, iy = y * 480.0f / noonShots.first.height;
             if (std::abs(ix - feet.x) > 60.0f || iy < feet.y - 120.0f || iy > feet.y + 20.0f) {
                 continue;
             }
-            if (differs(noonShots.first, noonShots.second, x, y) ||
-                differs(nightShots.first, nightShots.second, x, y)) {
+            if (pointsDiffer(noonShots.first, noonShots.second, x, y) ||
+                pointsDiffer(nightShots.first, nightShots.second, x, y)) {
                 noon += brightness(noonShots.first.at(x, y));
                 night += brightness(nightShots.first.at(x, y));
                 ++count;

@@ -105,9 +105,8 @@ Actor* placeBeside(Actor* actor, const Player& player, float dx, float dy)
     }
     ZonePosition at = player.getPosition();
     at.addOffset(dx, dy);
-    ZonePosition spot = at;
-    for (int ring = 0; ring < 6 && !Game::get().findFreeSpotOnRing(at, ring, spot, actor); ++ring) {
-    }
+    ZonePosition spot;
+    Game::get().findFreeSpotNear(at, 5, spot, actor, true);
     actor->setPosition(spot);
     actor->setSecondaryPosition(spot);
     if (Game::get().addEntity(actor) < 0) {

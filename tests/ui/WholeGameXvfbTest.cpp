@@ -1519,9 +1519,8 @@ TEST(WholeGameXvfbTest, EveryScreenFromTheMainMenuThroughAWorldAndBack)
             ASSERT_NE(actor, nullptr);
             ZonePosition at = player->getPosition();
             at.addOffset(90.0f, 40.0f);
-            ZonePosition spot = at;
-            for (int ring = 0; ring < 6 && !Game::get().findFreeSpotOnRing(at, ring, spot, actor); ++ring) {
-            }
+            ZonePosition spot;
+            Game::get().findFreeSpotNear(at, 5, spot, actor, true);
             actor->setPosition(spot);
             actor->setSecondaryPosition(spot);
             recruit = Game::get().addEntity(actor);

@@ -628,8 +628,7 @@ TEST(UIMapsXvfbTest, TheMiniMapInTheTownAndAfterContinue)
                 continue;
             }
             ++outside;
-            const uint8_t *a = on.shot.at(x, y), *b = off.shot.at(x, y);
-            changed += std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 12 ? 1 : 0;
+            changed += pointsDiffer(on.shot, off.shot, x, y) ? 1 : 0;
         }
     }
     EXPECT_GT(outside, 10) << "the picture's square reaches past the mask";
