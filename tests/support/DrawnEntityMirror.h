@@ -6,10 +6,13 @@
 #include "engine/resources/MeshSetResource.h"
 #include "engine/resources/ModelResource.h"
 #include "engine/resources/SkeletonResource.h"
+#include "game/definitions/GameEnums.h"
 #include "graphics/render/ModelRenderSurface.h"
 #include "graphics/render/PoseCache.h"
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 // An entity mirror whose definition and animation a drawing test sets.
@@ -71,4 +74,20 @@ inline std::vector<Vec3> drawnVertices(const EntityClient& e, float frame)
         }
     }
     return out;
+}
+
+// The priority an animation of the figures is played at where the game plays
+// it; -1 for one no caller plays.
+inline int callerPriority(const std::string& animation)
+{
+    const std::pair<const char*, AnimationPriority> callers[] = {
+        {"idle", AnimationPriority::Idle},     {"walk", AnimationPriority::Movement},
+        {"attack", AnimationPriority::Attack}, {"cast", AnimationPriority::SpecialAttack},
+        {"dying", AnimationPriority::Dying},   {"dead", AnimationPriority::Dead}};
+    for (const auto& [name, priority] : callers) {
+        if (animation == name) {
+            return toIndex(priority);
+        }
+    }
+    return -1;
 }

@@ -37,6 +37,7 @@
 #include "sound/SoundSystem.h"
 #include "support/AwakeMonster.h"
 #include "support/ClientWaits.h"
+#include "support/DrawnEntityMirror.h"
 #include "support/PlaySession.h"
 #include "support/ScriptedCovenant.h"
 #include "support/WindowedGame.h"
@@ -546,10 +547,6 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
         const std::vector<Rect> before = othersRects(bare, -1);
         ScriptedCovenant& house = addScriptedCovenant(game);
         house.resurrectTime = 1.0f;
-        const std::pair<const char*, AnimationPriority> callers[] = {
-            {"idle", AnimationPriority::Idle},     {"walk", AnimationPriority::Movement},
-            {"attack", AnimationPriority::Attack}, {"cast", AnimationPriority::SpecialAttack},
-            {"dying", AnimationPriority::Dying},   {"dead", AnimationPriority::Dead}};
         const char* const types[] = {"RecruitWarrior", "RecruitRogue", "RecruitPriest", "RecruitMage"};
         const float across[] = {200.0f, 275.0f, 350.0f, 425.0f};
         std::vector<Actor*> members;
@@ -654,16 +651,14 @@ TEST(ArmedMonsterXvfbTest, AGoblinWithAHandAxeDrawsBodyAndAxeInsideItsRectangle)
             const ModelResource& model = *mirrorOf(0)->getModel();
             for (int index = 0; index < model.getNumAnimations(); ++index) {
                 const ModelAnimation& animation = *model.getAnimation(index);
-                const auto caller = std::find_if(std::begin(callers), std::end(callers),
-                                                 [&](const auto& c) { return animation.name == c.first; });
-                ASSERT_NE(caller, std::end(callers)) << "no caller of \"" << animation.name << "\"";
+                const int priority = callerPriority(animation.name);
+                ASSERT_GE(priority, 0) << "no caller of \"" << animation.name << "\"";
                 if (animation.name == "dying" || animation.name == "dead") {
                     continue;
                 }
                 for (Actor* member : members) {
                     ASSERT_EQ(member->getModel(), &model);
-                    member->playAnimationIndex(index, toIndex(caller->second),
-                                               animation.loop ? Actor::kModeLoop : 0, false);
+                    member->playAnimationIndex(index, priority, animation.loop ? Actor::kModeLoop : 0, false);
                 }
                 ASSERT_NO_FATAL_FAILURE(shoot(phase + animation.name + " at its start"));
                 if (animation.getNumFrames() < 2 || !phase.empty()) {

@@ -296,19 +296,6 @@ TEST_F(EntityMirrorRoundTrip, EveryClassStandsUprightInEveryAnimationAndLiesOnly
     ScriptedCovenant& house = addScriptedCovenant(*world.game);
     house.resurrectTime = 1.0f;
     house.returnPosition = ZonePosition(0, 300.0f, 500.0f);
-    // The priority each animation has where the game plays it.
-    const std::pair<const char*, AnimationPriority> callers[] = {
-        {"idle", AnimationPriority::Idle},     {"walk", AnimationPriority::Movement},
-        {"attack", AnimationPriority::Attack}, {"cast", AnimationPriority::SpecialAttack},
-        {"dying", AnimationPriority::Dying},   {"dead", AnimationPriority::Dead}};
-    auto priorityOf = [&](const std::string& name) {
-        for (const auto& [caller, priority] : callers) {
-            if (name == caller) {
-                return toIndex(priority);
-            }
-        }
-        return -1;
-    };
     for (const char* type : {"RecruitWarrior", "RecruitRogue", "RecruitPriest", "RecruitMage"}) {
         SCOPED_TRACE(type);
         Actor* member = addActor(type, 6);
@@ -336,7 +323,7 @@ TEST_F(EntityMirrorRoundTrip, EveryClassStandsUprightInEveryAnimationAndLiesOnly
             const std::string phase = risen ? "risen, " : "";
             for (int index = 0; index < model->getNumAnimations(); ++index) {
                 const std::string name = model->getAnimation(index)->name;
-                const int priority = priorityOf(name);
+                const int priority = callerPriority(name);
                 ASSERT_GE(priority, 0) << "no caller of \"" << name << "\" in the table";
                 if (name == "dying" || name == "dead") {
                     continue;
