@@ -928,7 +928,8 @@ TEST_F(ShippedLayout, HelpTopicsNameTheKeysTheySpeakOf)
 
 // Every shipped menu as drawn (the interface's 640 x 480 points, which every
 // window size scales alike): no fixed label runs out of its widget, a
-// centred one (a button's or a tab's) keeping a margin from the edges; no
+// centred one (a button's or a tab's) keeping a margin from the edges, nor
+// one without a box out of its window's frame (or the screen); no
 // two buttons of one menu meet, unless each is shown under conditions of
 // its own, or reads them from a user variable of its own (two states of one
 // button); and a button on the panel of a window
@@ -938,35 +939,41 @@ TEST_F(ShippedLayout, LabelsFitTheirWidgetsAndButtonsStandApart)
     constexpr float kMargin = 3.0f;
     GroundImages images;
     std::vector<std::string> faults;
-    int labels = 0, buttons = 0, framed = 0;
+    int labels = 0, unboxed = 0, buttons = 0, framed = 0;
+    // The panel image's frame, as a share of its width and height.
+    const std::string panelImage = "Textures/UI/panel.tga";
+    Vec2 rimShare;
+    {
+        std::array<float, 4> middle{}, at{};
+        ASSERT_TRUE(images.sample(panelImage, 0.5f, 0.5f, middle)) << panelImage;
+        const Vec2 side = images.size(panelImage);
+        for (int axis = 0; axis < 2; ++axis) {
+            const float texels = axis == 0 ? side.x : side.y;
+            int n = 0;
+            for (; n < static_cast<int>(texels) / 2; ++n) {
+                const float t = (static_cast<float>(n) + 0.5f) / texels;
+                images.sample(panelImage, axis == 0 ? t : 0.5f, axis == 0 ? 0.5f : t, at);
+                if (at == middle) {
+                    break;
+                }
+            }
+            (axis == 0 ? rimShare.x : rimShare.y) = static_cast<float>(n) / texels;
+        }
+    }
     for (const auto& menu : ui.getMenus()) {
-        // The window's panel, its frame's width across and down.
+        // The window's panels, each inside its frame; the first is the window's.
+        std::vector<Box> panels;
         const UIWidget* panel = nullptr;
-        Vec2 rim;
         for (const auto& w : menu->getWidgets()) {
             const auto path =
                 w->hasTexture() ? drawing.pathOf.find(w->getImage().getIndex()) : drawing.pathOf.end();
-            if (panel || w->getDrawOrder() >= 0.0f || path == drawing.pathOf.end() ||
-                path->second != "Textures/UI/panel.tga") {
+            if (w->getDrawOrder() >= 0.0f || path == drawing.pathOf.end() || path->second != panelImage) {
                 continue;
             }
-            panel = w.get();
-            std::array<float, 4> middle{}, at{};
-            ASSERT_TRUE(images.sample(path->second, 0.5f, 0.5f, middle)) << path->second;
-            const Vec2 side = images.size(path->second);
-            for (int axis = 0; axis < 2; ++axis) {
-                const float texels = axis == 0 ? side.x : side.y;
-                int n = 0;
-                for (; n < static_cast<int>(texels) / 2; ++n) {
-                    const float t = (static_cast<float>(n) + 0.5f) / texels;
-                    images.sample(path->second, axis == 0 ? t : 0.5f, axis == 0 ? 0.5f : t, at);
-                    if (at == middle) {
-                        break;
-                    }
-                }
-                (axis == 0 ? rim.x : rim.y) =
-                    static_cast<float>(n) / texels * (axis == 0 ? w->getSize().x : w->getSize().y);
-            }
+            panel = panel ? panel : w.get();
+            const Box frame = boxAt(w->getScreenPosition(), w->getSize());
+            const Vec2 rim{rimShare.x * w->getSize().x, rimShare.y * w->getSize().y};
+            panels.push_back({frame.x0 + rim.x, frame.y0 + rim.y, frame.x1 - rim.x, frame.y1 - rim.y});
         }
         std::vector<const UIWidget*> pressable;
         for (const auto& w : menu->getWidgets()) {
@@ -988,6 +995,25 @@ TEST_F(ShippedLayout, LabelsFitTheirWidgetsAndButtonsStandApart)
                     faults.push_back(out.str());
                 }
             }
+            // A fixed text without a box runs from its place as long as it
+            // is: it keeps inside the panel it starts on (or the screen).
+            if (typeid(widget) == typeid(UIWidget) && w->getTextSources().empty() &&
+                !w->getTextValue().empty() && size.x <= 0.0f) {
+                ++unboxed;
+                const Vec2 at = w->getScreenPosition() + w->getTextOffset();
+                const Box text = boxAt(at, drawing.layoutText(w->getFont(), w->getTextValue()));
+                Box window{0.0f, 0.0f, 640.0f, 480.0f};
+                for (const Box& inside : panels) {
+                    if (at.x >= inside.x0 && at.x < inside.x1 && at.y >= inside.y0 && at.y < inside.y1) {
+                        window = inside;
+                    }
+                }
+                if (!within(text, window)) {
+                    std::ostringstream out;
+                    out << where << ": the text " << text << " runs out of " << window;
+                    faults.push_back(out.str());
+                }
+            }
             // A scroll bar, and a widget that follows another (a skill slot's
             // arrows), lie on their owner.
             if (w->canClick() && w->hasTexture() && size.x > 0.0f && size.y > 0.0f &&
@@ -1000,7 +1026,7 @@ TEST_F(ShippedLayout, LabelsFitTheirWidgetsAndButtonsStandApart)
         // the frame's edge, nor their item slots).
         if (panel && menu->isInGameOnly()) {
             const Box frame = boxAt(panel->getScreenPosition(), panel->getSize());
-            const Box inside{frame.x0 + rim.x, frame.y0 + rim.y, frame.x1 - rim.x, frame.y1 - rim.y};
+            const Box& inside = panels.front();
             for (const UIWidget* button : pressable) {
                 const Box box = boxAt(button->getScreenPosition(), button->getSize());
                 if (typeid(*button) != typeid(UIWidget) || button->isSubMenuTab() || !meet(box, frame)) {
@@ -1039,6 +1065,7 @@ TEST_F(ShippedLayout, LabelsFitTheirWidgetsAndButtonsStandApart)
         }
     }
     EXPECT_GT(labels, 200);
+    EXPECT_GT(unboxed, 20);
     EXPECT_GT(buttons, 100);
     EXPECT_GT(framed, 50);
     std::string all;

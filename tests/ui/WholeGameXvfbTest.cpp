@@ -930,7 +930,24 @@ TEST(WholeGameXvfbTest, EveryScreenFromTheMainMenuThroughAWorldAndBack)
         EXPECT_EQ(WorldMap::get().getLabels()[static_cast<size_t>(WorldMap::get().getHoveredLabel())].target,
                   label->target)
             << "the gate's label under the mouse";
-        game.click(static_cast<int>(p.x), static_cast<int>(p.y), SDL_BUTTON_RIGHT);
+        // The mouse back on the house's own mark, then moved to the gate
+        // and pressed before a frame is drawn: the press is the gate's. It
+        // went by the mark hovered last, the house's, which closed the map
+        // with no travel and no word.
+        const MapLabel* house = nullptr;
+        for (const MapLabel& l : WorldMap::get().getLabels()) {
+            if (l.kind == MapLabel::Covenant && l.target == ownCovenant) {
+                house = &l;
+            }
+        }
+        ASSERT_NE(house, nullptr) << "the house is not on the map";
+        const Vec2 home = WorldMap::get().screenPointOf(house->position);
+        game.moveTo(static_cast<int>(home.x), static_cast<int>(home.y));
+        const int hovered = WorldMap::get().getHoveredLabel();
+        ASSERT_GE(hovered, 0);
+        ASSERT_EQ(WorldMap::get().getLabels()[static_cast<size_t>(hovered)].kind, MapLabel::Covenant)
+            << "the house's mark under the mouse";
+        game.clickNow(static_cast<int>(p.x), static_cast<int>(p.y), SDL_BUTTON_RIGHT);
         ASSERT_TRUE(game.frameUntil(
             [&] { return Client::get().getPlayerPosition().zone == beyond && standsOnBuiltLevel(); }, 2400))
             << "the map's gate did not carry the character\n"

@@ -374,8 +374,12 @@ bool WorldMap::onClick(int button, bool down, int x, int y)
         }
         return true;
     }
-    if (down && isAtGate() && m_hovered >= 0 && static_cast<size_t>(m_hovered) < m_labels.size()) {
-        const MapLabel& label = m_labels[static_cast<size_t>(m_hovered)];
+    // The label where the press is: the last frame's hover is from where the
+    // pointer stood then, and a pointer moved and pressed between two frames
+    // travelled by the label it had left (or by none).
+    const int pressed = down && isAtGate() ? labelAt(x, y) : -1;
+    if (pressed >= 0) {
+        const MapLabel& label = m_labels[static_cast<size_t>(pressed)];
         const char* format = label.kind == MapLabel::Gate       ? "gate %d"
                              : label.kind == MapLabel::Covenant ? "gateToCovenant %d"
                              : label.kind == MapLabel::TownGate ? "gateTown %d"

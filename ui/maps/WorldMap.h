@@ -114,6 +114,8 @@ private:
     void addLabel(const ZonePosition& at, const float colour[3], int kind, float size, std::string text,
                   int target);
     void hover();
+    // The label drawn nearest a screen point, within reach of it; -1 when none.
+    int labelAt(int x, int y) const;
     Vec2 groundPoint(Vec2 map) const;
     Vec2 screenPoint(Vec2 map) const;
     bool isKnownLevel(int level) const;

@@ -227,16 +227,10 @@ void WorldMap::addLabels(const ZonePosition& player)
     }
 }
 
-void WorldMap::hover()
+int WorldMap::labelAt(int x, int y) const
 {
-    m_tooltipText.clear();
-    m_hovered = -1;
-    int mx = 0, my = 0;
-    if (const Input* input = Input::instance()) {
-        input->getMousePosition(mx, my);
-    }
+    int found = -1;
     float best = kHoverReach;
-    Vec2 bestAt;
     // Only the labels drawn: those of shown levels inside the open area.
     const std::array<float, 4> area = openArea();
     for (size_t i = 0; i < m_labels.size(); ++i) {
@@ -247,20 +241,31 @@ void WorldMap::hover()
         if (!within(at, area)) {
             continue;
         }
-        float d = std::hypot(at.x - static_cast<float>(mx), at.y - static_cast<float>(my));
+        float d = std::hypot(at.x - static_cast<float>(x), at.y - static_cast<float>(y));
         // Ties keep the earlier label.
         if (d < best) {
             best = d;
-            bestAt = at;
-            m_hovered = static_cast<int>(i);
+            found = static_cast<int>(i);
         }
     }
+    return found;
+}
+
+void WorldMap::hover()
+{
+    m_tooltipText.clear();
+    int mx = 0, my = 0;
+    if (const Input* input = Input::instance()) {
+        input->getMousePosition(mx, my);
+    }
+    m_hovered = labelAt(mx, my);
     if (m_hovered >= 0) {
         MapLabel& label = m_labels[static_cast<size_t>(m_hovered)];
+        const Vec2 at = screenPoint(mapPoint(label.position));
         label.size *= 4.0f;
         m_tooltipText = label.text;
         m_tooltipSize = {8.0f, 8.0f};
-        m_tooltipPosition = {bestAt.x - 4.0f, bestAt.y - 4.0f};
+        m_tooltipPosition = {at.x - 4.0f, at.y - 4.0f};
     }
 }
 
