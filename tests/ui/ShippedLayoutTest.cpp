@@ -325,7 +325,7 @@ TEST_F(ShippedLayout, BoxesThatMustNotMeet)
     const Box frameRate{10.0f, 10.0f, 10.0f + fps.x, 10.0f + fps.y};
 
     struct Case {
-        const char* what;
+        std::string what;
         Box a, b;
     };
     std::vector<Case> cases = {
@@ -494,6 +494,45 @@ TEST_F(ShippedLayout, BoxesThatMustNotMeet)
         }
     }
     EXPECT_GE(tabs, 4);
+    // The hot bar's ground (its strip, wider than its places) clears every
+    // status text and bar beside it, and the windows of play stand above it.
+    Box ground{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const auto& w : ui.findMenu("HotBar")->getWidgets()) {
+        if (w->getDrawOrder() < 0.0f) {
+            const Box b = boxAt(w->getScreenPosition(), w->getSize());
+            ground = {std::min(ground.x0, b.x0), std::min(ground.y0, b.y0), std::max(ground.x1, b.x1),
+                      std::max(ground.y1, b.y1)};
+        }
+    }
+    ASSERT_GT(ground.x1, ground.x0);
+    for (const auto& w : ui.findMenu("Status")->getWidgets()) {
+        if (w->getSize().x > 0.0f && w->getSize().y > 0.0f) {
+            cases.push_back(
+                {"hot bar's ground / a status widget", ground, boxAt(w->getScreenPosition(), w->getSize())});
+        }
+    }
+    for (const auto& menu : ui.getMenus()) {
+        for (const auto& w : menu->getWidgets()) {
+            if (menu->isInGameOnly() && w->getDrawOrder() < 0.0f && w->hasTexture() &&
+                drawing.pathOf.count(w->getImage().getIndex()) &&
+                drawing.pathOf.at(w->getImage().getIndex()) == "Textures/UI/panel.tga") {
+                cases.push_back({menu->getName() + "'s panel / hot bar's ground", ground,
+                                 boxAt(w->getScreenPosition(), w->getSize())});
+                break;
+            }
+        }
+    }
+    // The quest journal, opened at a merchant, leaves the goods in sight.
+    auto panelOf = [&](const char* name) {
+        for (const auto& w : ui.findMenu(name)->getWidgets()) {
+            if (w->getDrawOrder() < 0.0f && w->hasTexture()) {
+                return boxAt(w->getScreenPosition(), w->getSize());
+            }
+        }
+        ADD_FAILURE() << name << " has no panel";
+        return Box{};
+    };
+    cases.push_back({"quest journal / a merchant's goods", panelOf("Vendor"), panelOf("Quests")});
     for (const Case& c : cases) {
         EXPECT_FALSE(meet(c.a, c.b)) << c.what << ": " << c.a << " and " << c.b;
     }

@@ -620,9 +620,16 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
                 << attribute << " " << value->getTextValue() << " drawn in " << int(c[0]) << "," << int(c[1])
                 << "," << int(c[2]);
         }
+        // The sheet stands above the hot bar: its places look the same
+        // with the sheet closed. It lay over the first five.
+        window.key(SDL_SCANCODE_C);
+        ASSERT_TRUE(window.frameUntil([] { return !menuActive("Character"); }));
+        const Picture closed = window.stillShot();
+        const UIMenu* bar = ui.findMenu("HotBar");
+        const Vec2 at = bar->getPosition(), size = bar->getSize();
+        EXPECT_EQ(changedPoints(sheet, closed, at.x, at.y, at.x + size.x, at.y + size.y), 0)
+            << "the character sheet over the hot bar";
     }
-    window.key(SDL_SCANCODE_C);
-    ASSERT_TRUE(window.frameUntil([] { return !menuActive("Character"); }));
 
     // The skills window's tree tabs: the open tree's and another.
     window.key(SDL_SCANCODE_K);
@@ -666,6 +673,30 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     }
     window.key(SDL_SCANCODE_K);
     ASSERT_TRUE(window.frameUntil([] { return !menuActive("Skills"); }));
+    // The world map hides the reminders: they lay over the map's corner.
+    {
+        std::vector<UIWidget*> reminders{labelOf("Status", "$$AttributePointsNotice$$"),
+                                         ui.findWidget("Status::SkillPointsToSpend")};
+        window.moveTo(600, 300);
+        const Picture game = window.stillShot();
+        window.key(SDL_SCANCODE_M);
+        ASSERT_TRUE(window.frameUntil([] { return getUserVarString("drawWorldMap") == "1"; }));
+        window.moveTo(600, 300);
+        const Picture map = window.stillShot();
+        for (UIWidget* reminder : reminders) {
+            ASSERT_NE(reminder, nullptr);
+            const Vec2 from = reminder->getScreenPosition(), size = reminder->getSize();
+            const auto strokes = [&](const Picture& shot) {
+                return whiteStrokes(shot, static_cast<int>(from.x), static_cast<int>(from.y),
+                                    static_cast<int>(from.x + size.x), static_cast<int>(from.y + size.y))
+                    .size();
+            };
+            EXPECT_GT(strokes(game), 20u) << reminder->getTextValue() << " in the game";
+            EXPECT_LT(strokes(map), 3u) << reminder->getTextValue() << " over the world map";
+        }
+        window.key(SDL_SCANCODE_M);
+        ASSERT_TRUE(window.frameUntil([] { return getUserVarString("drawWorldMap") == "0"; }));
+    }
     window.key(SDL_SCANCODE_Q);
     ASSERT_TRUE(window.frameUntil([] { return menuActive("Quests"); }));
     expectNothingOverWindow(window, "Quests");

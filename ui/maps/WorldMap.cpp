@@ -36,6 +36,12 @@ void WorldMap::registerCommands(UIDrawing* drawing)
     m_drawing = drawing;
     if (UserVarSystem* vars = UserVarSystem::instance()) {
         m_drawWorldMap = vars->getVar("drawWorldMap", "0", UserVarSystem::kCreate);
+        // The status texts the map hides name the switch as the menus load,
+        // before this: it is off, never empty (toggle leaves that alone).
+        if (m_drawWorldMap.isValid() && m_drawWorldMap.getString().empty()) {
+            m_drawWorldMap->setDefault("0");
+            m_drawWorldMap.setString("0");
+        }
         m_showZoneNames = vars->getVar("wm_showZoneNames", "1", UserVarSystem::kCreate);
     }
     findWidgets();

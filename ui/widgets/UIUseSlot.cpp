@@ -242,7 +242,13 @@ bool UIUseSlot::getTooltip(UITooltip& out)
         out.text = "Put skills or items here";
         return true;
     }
-    std::string text = hasRunOut() ? "^c001Ran out of this item^c145" : "";
+    if (hasRunOut()) {
+        // The place keeps what ran out: it says so, not what its empty item
+        // place would (the two ran together on one line).
+        out.text = "^c001Ran out of this item^c145\n\nTo remove from slot press delete";
+        return true;
+    }
+    std::string text;
     UITooltip inner;
     // The content describes itself where the place stands.
     m_content->setPosition(getScreenPosition());

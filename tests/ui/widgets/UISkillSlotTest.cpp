@@ -260,7 +260,8 @@ TEST(UseSlotTest, AUsedUpStackBindsAgain)
     place->update(0.0f);
     UITooltip tip;
     ASSERT_TRUE(place->getTooltip(tip));
-    EXPECT_EQ(tip.text.rfind("^c001Ran out of this item^c145", 0), 0u) << tip.text;
+    EXPECT_EQ(tip.text.rfind("^c001Ran out of this item^c145\n", 0), 0u) << tip.text;
+    EXPECT_EQ(tip.text.find("ItemSlot$$"), std::string::npos) << "what the emptied place would say";
     EXPECT_EQ(bench.view.getHotkey(0), (std::array<int, 4>{0, main, -1, id}));
 
     bench.place("MinorHealthPotion", bag, 5);
