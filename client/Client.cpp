@@ -180,8 +180,12 @@ void Client::update()
         input->poll();
     }
     // The lights of the last frame stay while paused.
-    if (LightingSystem* lighting = LightingSystem::instance(); lighting && !isPaused()) {
-        lighting->beginFrame();
+    if (LightingSystem* lighting = LightingSystem::instance()) {
+        if (isPaused()) {
+            lighting->holdFrame();
+        } else {
+            lighting->beginFrame();
+        }
     }
     receiveMessages();
     updateHoverEntity();

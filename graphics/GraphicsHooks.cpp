@@ -48,7 +48,6 @@ void installGraphicsHooks(AppHooks& hooks, GraphicsSystem::GameLinks links)
         Application* app = Application::instance();
         (*holder)->registerCommands(app && !app->isHeadless());
         (*lighting)->registerVariables();
-        (*lighting)->setPausedQuery([holder] { return *holder && (*holder)->getFrameHooks().paused(); });
         if (DebugConsole* console = DebugConsole::instance()) {
             console->setDrawHook([holder](const DebugConsole& open) {
                 if (*holder) {

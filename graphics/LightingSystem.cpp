@@ -80,7 +80,7 @@ bool LightingSystem::isFullbright() const
 
 void LightingSystem::addLight(const ZonePosition& position, const Color& colour, float radius, int type)
 {
-    if (m_paused && m_paused()) {
+    if (m_held) {
         return;
     }
     if (type == 0) {

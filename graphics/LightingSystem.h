@@ -6,7 +6,6 @@
 #include "engine/core/Singleton.h"
 #include "graphics/LightRecord.h"
 
-#include <functional>
 #include <vector>
 
 // The frame's lights: collected anew every frame (the world's placed
@@ -31,10 +30,16 @@ public:
     void setMaxLights(int n);
     int getMaxLights() const { return m_maxLights; }
     int getCapacity() const { return static_cast<int>(m_lights.size()); }
-    // The client's per-frame step (not while paused).
-    void beginFrame() { m_count = 0; }
-    // While it answers true no light is added (the last frame's list stays).
-    void setPausedQuery(std::function<bool()> paused) { m_paused = std::move(paused); }
+    // The client's per-frame step: a frame begun unpaused collects its
+    // lights whole, also once the game pauses within it (the game's end: its
+    // list stayed empty, and the world behind the lost game's window black);
+    // a frame begun paused keeps the last list and adds nothing.
+    void beginFrame()
+    {
+        m_count = 0;
+        m_held = false;
+    }
+    void holdFrame() { m_held = true; }
 
     void addLight(const ZonePosition& position, const Color& colour, float radius, int type);
     void addEntityLight(const EntityLightRecord* entity);
@@ -56,5 +61,5 @@ private:
     float m_falloffMultiplier = 0.0f;
     float m_topMult = 0.0f, m_bottomMult = 0.0f, m_ambientMult = 0.0f, m_directMult = 0.0f;
     UserVarRef m_fullbright;
-    std::function<bool()> m_paused;
+    bool m_held = false;
 };

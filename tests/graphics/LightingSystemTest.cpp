@@ -63,11 +63,16 @@ TEST_F(LightingSystemTest, TheLimitsOfAFrame)
     lighting.setMaxLights(100000);
     EXPECT_EQ(lighting.getMaxLights(), LightingSystem::kMaxLightsLimit);
 
-    // Nothing is added while the client is paused.
+    // A frame begun paused keeps the last list and adds nothing; the next
+    // frame begun adds again.
     lighting.beginFrame();
-    lighting.setPausedQuery([] { return true; });
     fill(2, 1);
-    EXPECT_EQ(lighting.getCount(), 0);
+    lighting.holdFrame();
+    fill(2, 1);
+    EXPECT_EQ(lighting.getCount(), 1);
+    lighting.beginFrame();
+    fill(2, 3);
+    EXPECT_EQ(lighting.getCount(), 3);
 }
 
 TEST_F(LightingSystemTest, FalloffSumsAndFullbright)

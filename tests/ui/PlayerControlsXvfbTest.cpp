@@ -658,10 +658,56 @@ TEST(PlayerControlsXvfbTest, QuestsTargetsRecruitsPartyAndLifeStoneByMouseAndKey
     }
 
     // ---- The covenant fallen: its window names the way on with the
-    // character, in words drawn whole in their box.
+    // character, in words drawn whole in their box. The world stands lit
+    // behind it (the game paused within the frame it fell, whose lights
+    // were then never added: only the signs over the people showed, over
+    // black), and an alarm at its house no longer shows over it.
     {
-        Game::get().getFirstPlayer()->getCovenant()->onDestroyed(nullptr, true, true);
+        UIWidget* alarm = nullptr;
+        for (const auto& w : UISystem::get().findMenu("Status")->getWidgets()) {
+            alarm = w->getTextValue() == "$$BeingRaidedNotice$$" ? w.get() : alarm;
+        }
+        ASSERT_NE(alarm, nullptr);
+        // The white of its words, at their brightest over a blink of them.
+        const auto alarmStrokes = [&] {
+            size_t most = 0;
+            const Vec2 at = alarm->getScreenPosition(), size = alarm->getSize();
+            for (int i = 0; i < 4; ++i) {
+                GraphicsSystem::get().clearTextEvents();
+                const Picture shot = window.shot();
+                most = std::max(most,
+                                whiteStrokes(shot, static_cast<int>(at.x), static_cast<int>(at.y),
+                                             static_cast<int>(at.x + size.x), static_cast<int>(at.y + size.y))
+                                    .size());
+                window.frameUntil([] { return false; }, 10);
+            }
+            return most;
+        };
+        // The ground's light left of the window, under the party's rows.
+        const auto groundLight = [](const Picture& shot) {
+            double sum = 0.0;
+            int n = 0;
+            for (int y = 240; y < 400; y += 2) {
+                for (int x = 20; x < 160; x += 2) {
+                    const uint8_t* c = pixelAt(shot, x, y);
+                    sum += c[0] + c[1] + c[2];
+                    ++n;
+                }
+            }
+            return sum / (3.0 * n);
+        };
+        Covenant* own = Game::get().getFirstPlayer()->getCovenant();
+        window.moveTo(600, 460);
+        const double lit = groundLight(window.stillShot());
+        ASSERT_GT(lit, 20.0) << "the town's ground before the fall";
+        own->onDestroyed(nullptr, true, true);
         ASSERT_TRUE(window.frameUntil([] { return menuActive("LoseGame"); }));
+        ASSERT_TRUE(window.waitForLoads(100));
+        window.moveTo(600, 460);
+        EXPECT_GT(groundLight(window.stillShot()), 0.5 * lit) << "the world behind the lost game";
+        own->raiseAlarm();
+        ASSERT_TRUE(window.frameUntil([] { return Client::get().getPlayerCovenant()->houseAttacked; }));
+        EXPECT_EQ(alarmStrokes(), 0u) << "the alarm over the lost game";
         auto* wayOn = dynamic_cast<UIText*>(widget("LoseGame::WayOn"));
         ASSERT_NE(wayOn, nullptr);
         std::string way;
