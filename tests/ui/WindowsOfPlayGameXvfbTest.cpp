@@ -819,6 +819,23 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     ASSERT_TRUE(window.frameUntil([&] { return carriedItems() == carriedBefore + 1; })) << window.logTail();
     EXPECT_TRUE(window.frameUntil([&] { return playerStat(CharacterStat::Money) == moneyBefore - price; }))
         << moneyBefore << " - " << price << " -> " << playerStat(CharacterStat::Money);
+    // The quest journal opened at the merchant leaves the goods as they were
+    // drawn: it lay over their right column.
+    {
+        const UIWidget* goods = windowPanel(ui.findMenu("Vendor"));
+        ASSERT_NE(goods, nullptr);
+        const Vec2 at = goods->getScreenPosition(), size = goods->getSize();
+        window.moveTo(600, 300);
+        const Picture trading = window.stillShot();
+        window.key(SDL_SCANCODE_Q);
+        ASSERT_TRUE(window.frameUntil([] { return menuActive("Quests"); }));
+        window.moveTo(600, 300);
+        EXPECT_EQ(changedPoints(trading, window.stillShot(), at.x, at.y, at.x + size.x, at.y + size.y), 0)
+            << "the quest journal over the merchant's goods";
+        window.key(SDL_SCANCODE_Q);
+        ASSERT_TRUE(window.frameUntil([] { return !menuActive("Quests"); }));
+        EXPECT_TRUE(menuActive("Vendor"));
+    }
 
     // Sold back: an item picked from its bag (the last filled place) and
     // dropped on the goods.
