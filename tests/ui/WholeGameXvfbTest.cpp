@@ -1673,7 +1673,7 @@ TEST(WholeGameXvfbTest, EveryScreenFromTheMainMenuThroughAWorldAndBack)
     const Picture quests = game.shot(false, "quests.png");
     // The journal's panel in the middle, above the hot bar, the level still
     // drawn on the right (under the mini-map, above the reminders).
-    expectColour(pixelAt(quests, 305, 320), 26, 29, 41, "the quest panel");
+    expectColour(pixelAt(quests, 400, 320), 26, 29, 41, "the quest panel");
     {
         // The level goes on moving: its pixels are not the panel's.
         int level = 0, all = 0;
