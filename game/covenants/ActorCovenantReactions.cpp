@@ -87,7 +87,9 @@ Covenant* ActorCovenant::getDestroyer() const
 void ActorCovenant::onThreateningMonsterKilled(Entity* killer, Entity* monster)
 {
     Covenant* theirs = killer ? killer->getCovenant() : nullptr;
-    if (!theirs || theirs == this || !monster)
+    // A covenant's member is no monster threatening the house: a raider who
+    // cuts down its guards there wins no favour for it.
+    if (!theirs || theirs == this || !monster || monster->getCovenant())
         return;
     const float distance = ZonePosition::distanceTo(monster->getPosition(), housePosition);
     const CovenantDefinition& d = def();

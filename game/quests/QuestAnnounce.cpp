@@ -1,7 +1,6 @@
 // The lines a quest sends when it enters the world, is accepted, solved or
 // closed, and the supply multiplier of a poisoned supply.
 #include "engine/core/DebugSystem.h"
-#include "engine/data/DatabaseEntry.h"
 #include "engine/data/Localization.h"
 #include "game/covenants/Covenant.h"
 #include "game/definitions/CharacterClass.h"
@@ -21,16 +20,6 @@ namespace {
 
 constexpr int kAnnounceKind = 3;
 constexpr int kLevelStat = toIndex(CharacterStat::Level);
-
-std::string typeLookupName(const MonsterType* type)
-{
-    return type && type->getEntry() ? type->getEntry()->getName() : std::string();
-}
-
-std::string displayName(const MonsterType* type)
-{
-    return type ? type->getName() : std::string();
-}
 
 std::string questItemName(const MonsterType* type)
 {
@@ -58,7 +47,7 @@ void Quest::announce()
     }
     std::string text;
     const MonsterType* target = getMonsterType(0);
-    auto monster = [this](bool plural) { return getMonsterTypeText(0, true, plural, 1, false); };
+    auto monster = [this] { return getMonsterTypeText(0, true, false, 1, false); };
     switch (static_cast<QuestType>(type)) {
     case QuestType::Recruit: {
         const Actor* recruit = dynamic_cast<const Actor*>(questNpc.get());
@@ -68,14 +57,14 @@ void Quest::announce()
         break;
     }
     case QuestType::UniqueMonsterSpotted:
-        text = wrapText("QuestAnnounceUniqueMonsterSpotted", "%s %s", monster(false).c_str(),
+        text = wrapText("QuestAnnounceUniqueMonsterSpotted", "%s %s", monster().c_str(),
                         getLevelText(false, true).c_str());
         break;
     case QuestType::Assassin:
-        text = wrapText("QuestAnnounceAssassin", "%s", monster(false).c_str());
+        text = wrapText("QuestAnnounceAssassin", "%s", monster().c_str());
         break;
     case QuestType::MonsterScout:
-        text = wrapText("QuestAnnounceMonsterScout", "%s", typeLookupName(monsterType).c_str());
+        text = wrapText("QuestAnnounceMonsterScout", "%s", getKindText().c_str());
         break;
     case QuestType::Renegade:
         text = wrapText("QuestAnnounceRenegade", "%s", getNpcName().c_str());
@@ -84,7 +73,7 @@ void Quest::announce()
         text = wrapText("QuestAnnounceRenegadeAttack", "%s", getNpcName().c_str());
         break;
     case QuestType::KillMonsterGroup:
-        text = wrapText("QuestAnnounceKillMonsterGroup", "%s %s", monster(false).c_str(),
+        text = wrapText("QuestAnnounceKillMonsterGroup", "%s %s", monster().c_str(),
                         getLevelText(false, true).c_str());
         break;
     case QuestType::Meeting:
@@ -103,8 +92,8 @@ void Quest::announce()
         text = wrapText("QuestAnnounceRescueNpc", "%s", getNpcName().c_str());
         break;
     case QuestType::War:
-        text = wrapText("QuestAnnounceWar", "%s %s", displayName(getMonsterType(0)).c_str(),
-                        displayName(getMonsterType(1)).c_str());
+        // The two kinds as a whole, by the names a player reads.
+        text = wrapText("QuestAnnounceWar", "%s %s", getKindText(0).c_str(), getKindText(1).c_str());
         break;
     case QuestType::TreasureMap:
         text = wrapText("QuestAnnounceTreasureMap", "%s", getLevelText(false, true).c_str());
@@ -129,7 +118,7 @@ void Quest::announce()
                           : is(QuestType::ArmorsmithMonsterQuestItem)
                               ? "QuestAnnounceArmorsmithMonsterQuestItem"
                               : "QuestAnnounceWeaponsmithMonsterQuestItem";
-        text = wrapText(key, "%s %s", typeLookupName(target).c_str(), questItemName(target).c_str());
+        text = wrapText(key, "%s %s", getKindText().c_str(), questItemName(target).c_str());
         break;
     }
     case QuestType::LevelQuestItem:
@@ -149,7 +138,7 @@ void Quest::announce()
         break;
     case QuestType::Kidnapping: {
         const Actor* npc = dynamic_cast<const Actor*>(questNpc.get());
-        text = wrapText("QuestAnnounceKidnapping", "%s %s", monster(false).c_str(),
+        text = wrapText("QuestAnnounceKidnapping", "%s %s", monster().c_str(),
                         npc ? getNpcDisplayName(npc).c_str() : "");
         break;
     }
@@ -157,12 +146,11 @@ void Quest::announce()
         text = wrapText("QuestAnnounceSiege", "%d", goal);
         break;
     case QuestType::Uprising:
-        text = wrapText("QuestAnnounceUprising", "%s %s", getMonsterTypeText(0, true, true, 1, false).c_str(),
+        text = wrapText("QuestAnnounceUprising", "%s %s", getKindText().c_str(),
                         getLevelText(false, true).c_str());
         break;
     case QuestType::WarAgainstBarbarians:
-        text = wrapText("QuestAnnounceWarAgainstBarbarians", "%s",
-                        getMonsterTypeText(0, true, true, 1, false).c_str());
+        text = wrapText("QuestAnnounceWarAgainstBarbarians", "%s", getKindText().c_str());
         break;
     default:
         text = getTitle(false, -1);

@@ -94,6 +94,9 @@ public:
     std::string getTargetLine(const QuestTarget& target) const;
     std::string getLevelText(bool second, bool shortForm);
     std::string getMonsterTypeText(int index, bool coloured, bool plural, int count, bool withTitle) const;
+    // The kind of target index as a whole, the way a line that speaks of
+    // many names it: its plural name, coloured ("Cave Spiders").
+    std::string getKindText(int index = 0) const { return getMonsterTypeText(index, true, true, 2, false); }
     std::string getItemName(int count);
     // withState false leaves out the "(completed)" or "(failed)" ending.
     std::string getTitle(bool simple, int playerLevelIndex, bool withState = true);

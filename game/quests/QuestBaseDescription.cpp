@@ -184,19 +184,19 @@ std::string QuestBase::getTitle(bool simple, int playerLevelIndex, bool withStat
         out += wrapText(simple ? "QuestTitleDeliverySimple" : "QuestTitleDelivery", "%s", npcName.c_str());
         break;
     case QuestType::Uprising:
-        out += wrapText("QuestTitleUprising", "%s", nameOf(mt).c_str());
+        out += wrapText("QuestTitleUprising", "%s", getKindText().c_str());
         break;
     case QuestType::WarAgainstBarbarians:
-        out += wrapText("QuestTitleWarAgainstBarbarians", "%s", typeText().c_str());
+        out += wrapText("QuestTitleWarAgainstBarbarians", "%s", getKindText().c_str());
         break;
     case QuestType::StoryTurenArmy:
-        out += wrapText("QuestTitleTurenArmy", "%s", typeText().c_str());
+        out += wrapText("QuestTitleTurenArmy", "%s", getKindText().c_str());
         break;
     case QuestType::StoryCiglioHorde:
-        out += wrapText("QuestTitleCiglioHorde", "%s", typeText().c_str());
+        out += wrapText("QuestTitleCiglioHorde", "%s", getKindText().c_str());
         break;
     case QuestType::StoryDraaienArmy:
-        out += wrapText("QuestTitleDraaienArmy", "%s", typeText().c_str());
+        out += wrapText("QuestTitleDraaienArmy", "%s", getKindText().c_str());
         break;
     case QuestType::Renegade:
     case QuestType::RenegadeAttack:
@@ -218,7 +218,7 @@ std::string QuestBase::getTitle(bool simple, int playerLevelIndex, bool withStat
         out += wrapText(("QuestTitle" + getQuestTypeName(type)).c_str());
         break;
     case QuestType::MonsterScout:
-        out += wrapText("QuestTitleMonsterScout", "%s", nameOf(mt).c_str());
+        out += wrapText("QuestTitleMonsterScout", "%s", getKindText().c_str());
         break;
     case QuestType::StoryKillTurenScout:
         out += wrapText("QuestTitleKillTurenScout", "%s", typeText().c_str());
@@ -285,7 +285,7 @@ std::string QuestBase::mainText(const std::string& playerName)
     case QuestType::DeadlyPoison:
     case QuestType::Petrify:
         out = wrapText(is(QuestType::Petrify) ? "QuestTextPetrify" : "QuestTextDeadlyPoison", "%s %d %s %s%s",
-                       npcNameArgument().c_str(), goal, nameOf(mt).c_str(), questItemNameOf(mt).c_str(),
+                       npcNameArgument().c_str(), goal, getKindText().c_str(), questItemNameOf(mt).c_str(),
                        goal > 1 ? "s" : "");
         break;
     case QuestType::Kidnapping:
@@ -293,7 +293,8 @@ std::string QuestBase::mainText(const std::string& playerName)
             out = wrapText("QuestTextKidnappingFailed", "%s", npcNameArgument().c_str());
         } else if (variantKey) {
             out = wrapText(isNpcMale() ? "QuestMalePronounKidnapping" : "QuestFemalePronounKidnapping");
-            out += wrapText(variantKey, "%s %s %s", pronoun, npcNameArgument().c_str(), typeText().c_str());
+            out +=
+                wrapText(variantKey, "%s %s %s", pronoun, npcNameArgument().c_str(), getKindText().c_str());
         }
         break;
     case QuestType::StoryTurenGraves:
@@ -341,10 +342,10 @@ std::string QuestBase::mainText(const std::string& playerName)
     case QuestType::StoryTurenArmy:
     case QuestType::StoryCiglioHorde:
         out = wrapText(is(QuestType::StoryTurenArmy) ? "QuestTextTurenArmy" : "QuestTextCiglioHorde",
-                       "%s %d %s", typeText().c_str(), goal, getLevelText(false, false).c_str());
+                       "%s %d %s", getKindText().c_str(), goal, getLevelText(false, false).c_str());
         break;
     case QuestType::StoryDraaienArmy:
-        out = wrapText("QuestTextDraaienArmy", "%s %d", typeText().c_str(), goal);
+        out = wrapText("QuestTextDraaienArmy", "%s %d", getKindText().c_str(), goal);
         break;
     case QuestType::Renegade:
     case QuestType::RenegadeAttack:
@@ -357,7 +358,7 @@ std::string QuestBase::mainText(const std::string& playerName)
             out += wrapText(
                 formatString("Quest%sPronounRenegade%s2", male ? "Male" : "Female", attack ? "Attack" : "")
                     .c_str());
-            out += wrapText(variantKey, "%s %s %s", npcName.c_str(), pronoun, typeText().c_str());
+            out += wrapText(variantKey, "%s %s %s", npcName.c_str(), pronoun, getKindText().c_str());
         }
         break;
     case QuestType::MonsterQuestItem:
@@ -365,7 +366,7 @@ std::string QuestBase::mainText(const std::string& playerName)
     case QuestType::WeaponsmithMonsterQuestItem:
     case QuestType::Plague:
         if (variantKey)
-            out = wrapText(variantKey, "%d %s %s%s", goal, nameOf(mt).c_str(), questItemNameOf(mt).c_str(),
+            out = wrapText(variantKey, "%d %s %s%s", goal, getKindText().c_str(), questItemNameOf(mt).c_str(),
                            goal > 1 ? "s" : "");
         break;
     case QuestType::LevelQuestItem:
@@ -402,15 +403,18 @@ std::string QuestBase::mainText(const std::string& playerName)
         break;
     }
     case QuestType::MonsterQuest:
-        if (variantKey)
-            out = wrapText(variantKey, "%s %d", typeText().c_str(), targets.empty() ? 0 : targets[0].needed);
+        if (variantKey) {
+            const int needed = targets.empty() ? 0 : targets[0].needed;
+            out = wrapText(variantKey, "%s %d", getMonsterTypeText(0, true, true, needed, false).c_str(),
+                           needed);
+        }
         break;
     case QuestType::WarAgainstBarbarians:
     case QuestType::Uprising:
     case QuestType::Assassin:
     case QuestType::MonsterScout:
         if (variantKey)
-            out = wrapText(variantKey, "%s", typeText().c_str());
+            out = wrapText(variantKey, "%s", getKindText().c_str());
         break;
     case QuestType::KillMonsters:
         // The variant speaks of the kind as a whole, in the plural unless it
@@ -543,10 +547,13 @@ std::string QuestBase::getDescription(int playerLevel, const GameTime& now, cons
         for (size_t i = 0; i < parts.size(); ++i)
             out += (i ? " & " : "") + parts[i];
         out += "\n";
-        // A quest above the character's level pays more experience now than
-        // after the levels it may gain before the hand-in.
-        if (xp > xpAtQuestLevel)
-            appendFormat(out, "The XP is for your level now: it falls as you rise, to %lld XP at level %d.\n",
+        // The offer and the log say the same, whenever the pay falls with
+        // the character's level: a quest above the character pays more now
+        // than after the levels gained before the hand-in, and from the
+        // quest's level on it pays its least.
+        if (xp > 0 && paid(experienceMultiplierBetweenLevels(level, level - 1)) > xpAtQuestLevel)
+            appendFormat(out,
+                         "The XP is for your level now: it falls as you rise, to %lld XP from level %d on.\n",
                          xpAtQuestLevel, level);
     }
 

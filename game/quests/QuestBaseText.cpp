@@ -118,11 +118,13 @@ std::string QuestBase::getTargetLine(const QuestTarget& target) const
         appendFormat(out, "%d ", target.needed);
     if (special)
         out += rarityColor(rarityOf(type));
+    // Many of a kind go by its plural name where it has one.
+    const bool pluralName = target.needed > 1 && type && !type->pluralName.empty();
     if (type)
-        out += type->getName();
+        out += pluralName ? type->pluralName : type->getName();
     if (special)
         out += formatColorCode(kColorPlain);
-    if (target.needed > 1)
+    if (target.needed > 1 && !pluralName)
         out += "s";
     if (special)
         appendFormat(out, " (%s)", type->title.c_str());

@@ -3,7 +3,6 @@
 // thief, supplies) or ends itself. An ending is reported so that nothing of
 // the quest runs on after it.
 #include "engine/core/Random.h"
-#include "engine/data/DatabaseEntry.h"
 #include "engine/data/Localization.h"
 #include "game/covenants/Covenant.h"
 #include "game/definitions/MonsterArchetype.h"
@@ -24,11 +23,6 @@ namespace {
 
 constexpr int kNews = 3;
 constexpr float kEffectSeconds = 5.0f;
-
-std::string lookupName(const MonsterType* type)
-{
-    return type && type->getEntry() ? type->getEntry()->getName() : std::string();
-}
 
 std::string itemNameOf(const MonsterType* type)
 {
@@ -132,7 +126,7 @@ bool Quest::handleEvent(float seconds)
     auto raise = [&](QuestType t, QuestBase* source = nullptr) {
         return game->generateQuests(toIndex(t), source ? source : this, -1);
     };
-    auto many = [](Quest* q) { return q->getMonsterTypeText(0, true, true, 1, false); };
+    auto many = [](Quest* q) { return q->getKindText(); };
     const std::string oneMonster = getMonsterTypeText(0, true, false, 1, false);
     const std::string targetLevelText = getLevelText(false, true);
     const bool monsterItem = isAny({QuestType::MonsterQuestItem, QuestType::ArmorsmithMonsterQuestItem,
@@ -311,7 +305,7 @@ bool Quest::handleEvent(float seconds)
             if (FactionSystem* factions = FactionSystem::instance()) {
                 factions->makePeace(factions->getFactionId(a), factions->getFactionId(b));
             }
-            news(wrapText("QuestEventEndWar", "%s %s", a.c_str(), b.c_str()));
+            news(wrapText("QuestEventEndWar", "%s %s", getKindText(0).c_str(), getKindText(1).c_str()));
         }
         return end();
     }
@@ -351,11 +345,11 @@ bool Quest::handleEvent(float seconds)
         }
     }
     // 26-28 Someone else gathers the items
-    const std::string typeName = lookupName(getMonsterType(0));
+    const std::string kind = getKindText();
     const std::string itemName = itemNameOf(getMonsterType(0));
     auto gatherLine = [&](const char* monsterKey, const char* levelKey, const std::string& who) {
         if (monsterItem) {
-            news(wrapText(monsterKey, "%s %s %s", who.c_str(), typeName.c_str(), itemName.c_str()));
+            news(wrapText(monsterKey, "%s %s %s", who.c_str(), kind.c_str(), itemName.c_str()));
         } else if (levelItem) {
             news(wrapText(levelKey, "%s %s", who.c_str(), getItemName(2).c_str()));
         }

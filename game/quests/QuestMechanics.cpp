@@ -2,7 +2,6 @@
 // gathers, the thief's round of the vendors, its thefts and its end, and the
 // siege engines' bombardment.
 #include "engine/core/Random.h"
-#include "engine/data/DatabaseEntry.h"
 #include "engine/data/Localization.h"
 #include "game/covenants/Covenant.h"
 #include "game/covenants/StatChangeList.h"
@@ -35,11 +34,6 @@ int drawBelow(int n)
     return std::min(n - 1, static_cast<int>(randomFloat() * static_cast<float>(n)));
 }
 
-std::string typeLookupName(const MonsterType* type)
-{
-    return type && type->getEntry() ? type->getEntry()->getName() : std::string();
-}
-
 Vendor* vendorOfType(int npcType)
 {
     Game* game = Game::instance();
@@ -55,7 +49,7 @@ void Quest::pickTownAttackTarget()
     if (!game || !definition) {
         return;
     }
-    const std::string typeName = typeLookupName(getMonsterType(0));
+    const std::string kind = getKindText();
     if (randomFloat() < definition->attackTownCenterChance) {
         const GameRules& rules = worldRules();
         const float d = definition->maxDistance;
@@ -65,12 +59,12 @@ void Quest::pickTownAttackTarget()
         at.y += -d + randomFloat() * 2.0f * d;
         at.normalize();
         attackPosition = at;
-        sendGameMessage(wrapText("QuestTownAttackCenter", "%s", typeName.c_str()), kNews);
+        sendGameMessage(wrapText("QuestTownAttackCenter", "%s", kind.c_str()), kNews);
         return;
     }
     if (const Covenant* covenant = game->pickRandomCovenant()) {
         attackPosition = covenant->getPositionNearLifestone();
-        sendGameMessage(wrapText("QuestTownAttackHouse", "%s %s", typeName.c_str(),
+        sendGameMessage(wrapText("QuestTownAttackHouse", "%s %s", kind.c_str(),
                                  game->getCovenantColoredName(covenant->index).c_str()),
                         kNews);
     }

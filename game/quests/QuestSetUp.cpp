@@ -445,8 +445,8 @@ bool Quest::chooseTargets(QuestBase* source)
         // The war stays even when a later check fails.
         FactionSystem::instance()->declareWar(fa, fb);
         if (source && source->type == toIndex(QuestType::War)) {
-            sendGameMessage(wrapText("QuestEventWarWar", "%s %s %s", a->getName().c_str(),
-                                     b->getName().c_str(), titleArgument().c_str()),
+            sendGameMessage(wrapText("QuestEventWarWar", "%s %s %s", getKindText(0).c_str(),
+                                     getKindText(1).c_str(), titleArgument().c_str()),
                             3);
         }
         break;

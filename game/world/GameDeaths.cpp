@@ -214,9 +214,13 @@ void Game::announceDeath(Actor* victim, Entity* killer, bool silent)
         const bool monster = killerType && !(killerType->archetype && killerType->archetype->npc);
         std::string line;
         if (!townNpc) {
-            // The name may already say what the NPC was ("Bormar (Recruit)");
-            // only a name without it gets the words, as a text key.
-            line = name + (npcDisplayNameShowsType(victim) ? "" : " ($$WanderingRecruit$$)") + " has died!";
+            // A would-be recruit is no one's yet: its own name with the
+            // wandering recruit's words, never "Adda (Recruit)", which reads
+            // as the player's. Another NPC's name may already say what it was.
+            const bool recruit = victim->getNpcType() == toIndex(NpcType::Recruit);
+            line = (recruit ? victim->getName() : name) +
+                   (recruit || !npcDisplayNameShowsType(victim) ? " ($$WanderingRecruit$$)" : "") +
+                   " has died!";
         } else if (monster && !isUniqueRarity(rarity)) {
             line = name + " was killed by a " + killerName + "!";
         } else if (monster) {

@@ -12,6 +12,9 @@
 #include "game/world/NpcDisplayName.h"
 #include "support/QuestPlayerWorld.h"
 #include "support/RandomScript.h"
+#include "support/TestCovenant.h"
+
+#include <deque>
 
 namespace {
 
@@ -323,6 +326,67 @@ TEST_F(QuestEvents, QuestsEndingInOneUpdateStopAndTheirFollowUpsWaitForTheNextSt
     for (const Quest* quest : followUps) {
         EXPECT_TRUE(quest->eventTimer.running);
     }
+}
+
+// Every news line that a kind of monster's name fills names it as a player
+// reads it: by its plural name where the line speaks of the kind as a whole,
+// never by its database entry ("The CaveSpider gather for an attack…").
+TEST_F(QuestEvents, NewsNamesAKindByItsPluralNameNeverByItsEntry)
+{
+    MonsterType* spider = GameData::get().findMonsterType("CaveSpider");
+    MonsterType* goblin = GameData::get().findMonsterType("GoblinScout");
+    ASSERT_TRUE(spider && goblin);
+    addTestCovenant(*server.game, "Human"); // a house for an attack to gather at
+    enum class Step { Announce, TownCentre, House, GatherFailed, WarEnds };
+    struct Row {
+        QuestType type;
+        Step step;
+        const char* key;
+        const char* named; // the arguments as the line carries them
+    };
+    const Row rows[] = {
+        {QuestType::MonsterScout, Step::Announce, "QuestAnnounceMonsterScout", "~<Cave Spiders@@"},
+        {QuestType::MonsterQuestItem, Step::Announce, "QuestAnnounceMonsterQuestItem", "~<Cave Spiders@@"},
+        {QuestType::ArmorsmithMonsterQuestItem, Step::Announce, "QuestAnnounceArmorsmithMonsterQuestItem",
+         "~<Cave Spiders@@"},
+        {QuestType::WeaponsmithMonsterQuestItem, Step::Announce, "QuestAnnounceWeaponsmithMonsterQuestItem",
+         "~<Cave Spiders@@"},
+        {QuestType::Uprising, Step::Announce, "QuestAnnounceUprising", "~<Cave Spiders@@"},
+        {QuestType::WarAgainstBarbarians, Step::Announce, "QuestAnnounceWarAgainstBarbarians",
+         "~<Cave Spiders@@"},
+        {QuestType::War, Step::Announce, "QuestAnnounceWar", "~<Cave Spiders@@Goblin Scouts@@"},
+        {QuestType::TownAttack, Step::TownCentre, "QuestTownAttackCenter", "~<Cave Spiders@@"},
+        {QuestType::TownAttack, Step::House, "QuestTownAttackHouse", "~<Cave Spiders@@"},
+        {QuestType::MonsterQuestItem, Step::GatherFailed, "QuestEventGatherFailureMonsterItem",
+         "@@Cave Spiders@@"},
+        {QuestType::War, Step::WarEnds, "QuestEventEndWar", "~<Cave Spiders@@Goblin Scouts@@"},
+    };
+    std::deque<QuestDefinition> tunings; // each quest keeps its own
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        QuestDefinition& def = tunings.emplace_back(tuning());
+        def.announce = row.step == Step::Announce;
+        def.attackTownCenterChance = row.step == Step::TownCentre ? 1.0f : 0.0f;
+        def.npcGatherFailureChance = row.step == Step::GatherFailed ? 1.0f : 0.0f;
+        def.endChance = row.step == Step::WarEnds ? 1.0f : 0.0f;
+        Quest* quest = eventQuest(row.type, def);
+        ASSERT_NE(quest, nullptr);
+        quest->monsterType = spider;
+        quest->targets = {{0, 1, spider, 0}, {0, 1, goblin, 0}};
+        clearLines();
+        if (row.step == Step::Announce) {
+            quest->announce();
+        } else if (row.step == Step::TownCentre || row.step == Step::House) {
+            quest->pickTownAttackTarget();
+        } else {
+            due(quest);
+            quest->handleEvent(0.05f);
+        }
+        ASSERT_EQ(linesWith(row.key), 1);
+        EXPECT_EQ(linesWith(row.named), 1) << recent().back();
+        EXPECT_EQ(linesWith("CaveSpider") + linesWith("GoblinScout"), 0) << recent().back();
+    }
+    server.game->clearQuests();
 }
 
 } // namespace

@@ -183,8 +183,9 @@ TEST_F(TownChat, DeathsAreToldAndTheNpcsOfTheVictimsTypeReact)
     const Row rows[] = {
         {steward, scout, getNpcDisplayName(steward) + " was killed by a Goblin Scout!", true},
         {steward, apothecary, getNpcDisplayName(steward) + " has died!", true},
-        // Its name already says what it was: said once.
-        {wanderer, scout, wanderer->getName() + " (Recruit) has died!", false},
+        // No one's recruit yet: its name with the wandering recruit's words,
+        // not "(Recruit)", which reads as the player's.
+        {wanderer, scout, wanderer->getName() + " ($$WanderingRecruit$$) has died!", false},
     };
     for (const Row& row : rows) {
         for (int t = 0; t < kNpcTypeCount; ++t) {

@@ -141,11 +141,19 @@ TEST_F(CovenantTrade, AGoldOfferIsTypedProposedAndAnswered)
     // copper enough.
     ASSERT_TRUE(menuShown("Status"));
     UIWidget* spend = nullptr;
+    UIWidget* questNotice = nullptr;
     for (const auto& widget : ui->findMenu("Status")->getWidgets()) {
         if (widget->getTextValue() == "$$SkillPointsNotice$$") {
             spend = widget.get();
         }
+        if (widget->getTextValue() == "$$QuestNoticeText$$") {
+            questNotice = widget.get();
+        }
     }
+    // The quest notice says what brings it up (no quest held, or one done),
+    // never that new quests wait: a quest giver may have none.
+    ASSERT_NE(questNotice, nullptr);
+    EXPECT_EQ(Localization::get().translateCopy(questNotice->getTextValue()), "Quest done, or none taken");
     UIWidget* wantCopper = ui->findWidget("Status::SkillPointsNoMoney");
     ASSERT_NE(spend, nullptr);
     ASSERT_NE(wantCopper, nullptr);
@@ -214,6 +222,8 @@ TEST_F(CovenantTrade, AGoldOfferIsTypedProposedAndAnswered)
             }
         }
         ASSERT_NE(label, nullptr);
+        // The label names a power, which no one reads as a head count.
+        EXPECT_EQ(Localization::get().translateCopy(label->getTextValue()), "Members' power");
         UITooltip hover;
         ASSERT_TRUE(label->getTooltip(hover));
         const std::string said = Localization::get().translateCopy(hover.text);
@@ -660,6 +670,25 @@ TEST_F(CovenantTrade, ARaidEndsByTheStopRaidButton)
         }
         ASSERT_TRUE(frameUntil([] { return Client::instance()->getPlayerCovenant()->raiding; }));
         EXPECT_EQ(own->isRaiding(), c.declared);
+        if (c.declared) {
+            // While the raid lasts the trade page offers peace: its row says
+            // that signing it would end the fighting, not that there is peace.
+            const int raid = toIndex(CovenantTreaty::Raid);
+            ASSERT_TRUE(frameUntil(
+                [&] { return GameClient::get().getTreatyState(raided->index, own->index) == raid; }));
+            ASSERT_NO_FATAL_FAILURE(talkTo(raided->index));
+            click("RelationsDiplomacy::Trade");
+            step();
+            const auto& rows =
+                dynamic_cast<UIList*>(ui->findWidget("RelationsTrade::PlayerTreaties"))->getItems();
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(stripColorCodesCopy(Localization::get().translateCopy(rows[0].name)),
+                      "Peace (ends the fighting)");
+            EXPECT_EQ(Localization::get().translateCopy(rows[0].tooltipText),
+                      "Ends the war or raid between the two covenants: they are at peace again.");
+            click("RelationsTrade::Back");
+            step();
+        }
         const size_t logFrom = Client::instance()->getMessageLog().size();
         ASSERT_NO_FATAL_FAILURE(talkTo(raided->index));
         click("RelationsDiplomacy::Raid");

@@ -1367,7 +1367,7 @@ TEST_F(ShippedLayout, TooltipsStayOnTheScreen)
     for (int line = 0; line < 14; ++line) {
         tall += "\n  +" + std::to_string(line) + " damage against the undead";
     }
-    // A statistic's description of 180 letters in one line, and one four
+    // A statistic's description of 200 letters in one line, and one four
     // times as long.
     const std::string* described = texts.findTranslation("StatCovenantPeopleDesc");
     ASSERT_NE(described, nullptr);

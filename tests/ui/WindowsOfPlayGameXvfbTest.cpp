@@ -1508,7 +1508,7 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     window.moveTo(600, 300);
     EXPECT_EQ(throughPanel(shotWithoutNotices(window), "Statistics"), 0)
         << "the character sheet shows through";
-    // The hover of "Covenant people", a long description: its box stands
+    // The hover of "Members' power", a long description: its box stands
     // whole on the screen, its frame's gold rim drawn down both sides, and
     // its words in several lines.
     {
@@ -1520,7 +1520,7 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         UITooltip tip;
         ASSERT_TRUE(window.frameUntil([&] {
             return ui.getTooltip(tip) &&
-                   Localization::get().translateCopy(tip.text).rfind("What your covenant's people", 0) == 0;
+                   Localization::get().translateCopy(tip.text).rfind("Not a head count: ", 0) == 0;
         })) << tip.text;
         const Picture hovered = window.stillShot();
         auto gold = [](const uint8_t* c) { return c[0] > 170 && c[1] > 130 && c[1] < 190 && c[2] < 100; };

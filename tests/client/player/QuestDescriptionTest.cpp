@@ -8,6 +8,7 @@
 #include "client/mirrors/QuestClient.h"
 #include "client/player/PlayerClient.h"
 #include "engine/core/ByteBuffer.h"
+#include "engine/core/StringUtil.h"
 #include "game/definitions/GameData.h"
 #include "game/entities/Player.h"
 #include "game/quests/QuestDefinition.h"
@@ -104,9 +105,10 @@ TEST(QuestDescription, ARecruitQuestNamesTheCovenantWithTheMostKills)
 }
 
 // The experience an offer names is what the hand-in pays at the character's
-// level then: a quest above the character's level says that it pays less
-// once the character has risen, and how much at the quest's level. A quest
-// handed in to a person names the person without an article.
+// level then, and the offer and the log both say that it falls as the
+// character rises, to how much from the quest's level on: a log read after
+// levels gained names less than the offer did, and says why. A quest handed
+// in to a person names the person without an article.
 TEST(QuestDescription, TheRewardNamedIsTheRewardPaid)
 {
     HeadlessServer server;
@@ -134,7 +136,7 @@ TEST(QuestDescription, TheRewardNamedIsTheRewardPaid)
         int xpReward;
         int playerLevel;
         bool falls; // the note that the XP falls as the character rises
-    } rows[] = {{290, 2, true}, {29, 5, false}, {29, 2, true}, {566, 7, false}, {1, 5, false}}; // 1: pays 0
+    } rows[] = {{290, 2, true}, {29, 5, true}, {29, 2, true}, {566, 7, true}, {1, 5, false}}; // 1: pays 0
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.xpReward << " XP at level " << row.playerLevel);
         quest.xpReward = row.xpReward;
@@ -150,10 +152,18 @@ TEST(QuestDescription, TheRewardNamedIsTheRewardPaid)
             const int atQuestLevel =
                 hero->awardExperience(quest.level, 2, static_cast<float>(row.xpReward) / 100.0f);
             EXPECT_EQ(std::atoi(text.c_str() + note + 25), atQuestLevel) << text;
-            EXPECT_LT(atQuestLevel, paid);
+            EXPECT_EQ(atQuestLevel < paid, row.playerLevel < quest.level) << text;
+            EXPECT_NE(text.find(formatString(" XP from level %d on.", quest.level)), std::string::npos)
+                << text;
         }
         EXPECT_NE(text.find("Talk to Thermund in "), std::string::npos) << text;
     }
+    // A quest of the first level pays every character alike: no such note.
+    quest.level = 1;
+    quest.xpReward = 290;
+    player->stats.set(levelStat, 1);
+    EXPECT_EQ(player->getQuestSlotDescription(0).find("it falls as you rise"), std::string::npos);
+    quest.level = 5;
 
     // The title marks "(here)" in the quest's own area only, whatever the
     // character's level.

@@ -79,6 +79,13 @@ TEST_F(ActorCovenantReactionsTest, AThreateningMonsterKilledNearTheHouseRaisesTh
     // Its own members' kills count for nothing.
     a.onThreateningMonsterKilled(a.getLeader(), monster);
     EXPECT_EQ(human.relationChanges.size(), 1u);
+    // Nor does a member of a covenant cut down there, as by a raid on it.
+    Sentient* guard = a.getLeader();
+    ASSERT_NE(guard, nullptr);
+    ASSERT_EQ(guard->getCovenant(), &a);
+    guard->setPosition(at);
+    a.onThreateningMonsterKilled(player, guard);
+    EXPECT_EQ(human.relationChanges.size(), 1u);
 }
 
 TEST_F(ActorCovenantReactionsTest, SharedExperiencePaysPerThresholdAndJealousyStartsBelowTheMinimum)

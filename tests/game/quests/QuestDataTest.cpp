@@ -417,16 +417,20 @@ TEST_F(ShippedQuestData, EveryProducedTextKeyIsTranslated)
                         q.failed = false;
                         q.setCompleted();
                     }
-                    expectTranslated(q.getTitle(false, -1), "title");
-                    expectTranslated(q.getTitle(true, -1), "simple title");
                     const std::string description = q.getDescription(10, start, "Ann");
-                    expectTranslated(description, "description");
+                    for (const std::string& text :
+                         {q.getTitle(false, -1), q.getTitle(true, -1), description}) {
+                        expectTranslated(text, "title or description");
+                        // A kind goes by the name a player reads, never its entry.
+                        const std::string shown = Localization::get().translateCopy(text);
+                        for (const char* entry : {"GoblinScout", "GrabnakTheCruel"})
+                            EXPECT_EQ(shown.find(entry), std::string::npos) << shown;
+                    }
                     expectSentencesApart(description, "description");
-                    // The kind is named as one, and its verb agrees with it.
+                    // The kind as a whole is many, and its verb agrees.
                     if (t == toIndex(QuestType::MonsterQuestItem) && variant == 1 && state == 0) {
                         const std::string shown = Localization::get().translateCopy(description);
-                        EXPECT_NE(shown.find("Only the Goblin Scout carries them."), std::string::npos)
-                            << shown;
+                        EXPECT_NE(shown.find("Only Goblin Scouts carry them."), std::string::npos) << shown;
                     }
                 }
             }

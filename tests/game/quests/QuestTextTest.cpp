@@ -56,10 +56,10 @@ const GoldenText kGoldenTexts[] = {
      "$$QuestFixtureText0$$Kill 1 Goblin Scout.\nTime left: 19.7 minutes\nKnown location: "
      "^c002Level3^c145\nQuest level: 10"},
     {QuestType::Assassin, "$$QuestTitleKillMonsters~<1@@Goblin Scout@@>~$$",
-     "$$QuestFixtureText0~<Goblin Scout@@>~$$\nTime left: 19.7 minutes\nKnown location: "
+     "$$QuestFixtureText0~<Goblin Scouts@@>~$$\nTime left: 19.7 minutes\nKnown location: "
      "^c002Level0^c145\nQuest level: 10"},
     {QuestType::MonsterQuestItem, "$$QuestTitleMonsterQuestItem~<5@@Goblin Scout@@Goblin Ears@@>~$$",
-     "$$QuestFixtureText0~<5@@Goblin Scout@@Goblin Ears@@>~$$\nTime left: 11.7 minutes\nKnown location: "
+     "$$QuestFixtureText0~<5@@Goblin Scouts@@Goblin Ears@@>~$$\nTime left: 11.7 minutes\nKnown location: "
      "^c002Level3^c145 (Goblin Scouts anywhere drop them)\nQuest level: 10"},
     {QuestType::LevelQuestItem, "$$QuestTitleLevelQuestItem~<3@@Relics@@>~$$",
      "$$QuestFixtureText0~<3@@Relics@@>~$$\nTime left: 11.7 minutes\n^c002Level3^c145\nQuest level: 10"},
@@ -89,15 +89,15 @@ const GoldenText kGoldenTexts[] = {
      "Kill 1 Goblin Scout.\nTime left: 12.8 minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
     {QuestType::InfluenceLoss, "$$QuestTitleKillMonsters~<1@@Goblin Scout@@>~$$",
      "Kill 1 Goblin Scout.\nTime left: 12.8 minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
-    {QuestType::Uprising, "$$QuestTitleUprising~<Goblin Scout@@>~$$",
-     "$$QuestFixtureText0~<Goblin Scout@@>~$$\nTime left: 11.7 minutes\nKnown location: "
+    {QuestType::Uprising, "$$QuestTitleUprising~<Goblin Scouts@@>~$$",
+     "$$QuestFixtureText0~<Goblin Scouts@@>~$$\nTime left: 11.7 minutes\nKnown location: "
      "^c002Level3^c145\nQuest level: 10"},
     {QuestType::Renegade, "$$QuestTitleRenegade~<Thermund@@>~$$",
      "$$QuestMalePronounRenegade1$$$$QuestMalePronounRenegade2$$$$QuestFixtureText0~<Thermund@@he@@Goblin "
-     "Scout@@>~$$\nTime left: 19.7 minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
+     "Scouts@@>~$$\nTime left: 19.7 minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
     {QuestType::RenegadeAttack, "$$QuestTitleRenegade~<Thermund@@>~$$",
      "$$QuestMalePronounRenegadeAttack1$$$$QuestMalePronounRenegadeAttack2$$$$QuestFixtureText0~<Thermund@@"
-     "he@@Goblin Scout@@>~$$\nTime left: 19.7 minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
+     "he@@Goblin Scouts@@>~$$\nTime left: 19.7 minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
     {QuestType::GhostRevenge, "$$QuestTitleGhostRevenge~<Thermund@@>~$$",
      "$$QuestFixtureText0~<Thermund@@a@@Goblin Scout@@^c002Level3^c145@@>~$$\nTime left: 19.7 minutes\nKnown "
      "location: ^c002Level3^c145\nQuest level: 10"},
@@ -113,19 +113,20 @@ const GoldenText kGoldenTexts[] = {
      "$$QuestFixtureText0$$Kill 1 Goblin Scout.\nTime left: 12.8 minutes\nKnown location: "
      "^c002Level3^c145\nQuest level: 10"},
     {QuestType::MonsterQuest, "$$QuestTitleKillMonsters~<5@@Goblin Scouts@@>~$$",
-     "$$QuestFixtureText0~<Goblin Scout@@5@@>~$$\nTime left: 11.2 minutes\nKnown location: "
+     "$$QuestFixtureText0~<Goblin Scouts@@5@@>~$$\nTime left: 11.2 minutes\nKnown location: "
      "^c002Level3^c145\nQuest level: 10"},
     {QuestType::PoisonedSupply, "$$QuestTitlePoisonedSupply~<QuestFixtureText0@@>~$$",
      "$$QuestTextPoisonedSupply~<QuestFixtureText0@@3@@Relics@@>~$$\nTime left: 11.7 minutes\nKnown "
      "location: ^c002Level3^c145\nQuest level: 10"},
     {QuestType::DeadlyPoison, "$$QuestTitleDeadlyPoison~<Mara (NpcTypeApothecary)@@>~$$",
-     "$$QuestTextDeadlyPoison~<Mara (NpcTypeApothecary)@@5@@Goblin Scout@@Goblin Ears@@>~$$\nTime left: 11.7 "
+     "$$QuestTextDeadlyPoison~<Mara (NpcTypeApothecary)@@5@@Goblin Scouts@@Goblin Ears@@>~$$\nTime left: "
+     "11.7 "
      "minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
     {QuestType::Petrify, "$$QuestTitlePetrify~<Mara (NpcTypeApothecary)@@>~$$",
-     "$$QuestTextPetrify~<Mara (NpcTypeApothecary)@@5@@Goblin Scout@@Goblin Ears@@>~$$\nTime left: 11.7 "
+     "$$QuestTextPetrify~<Mara (NpcTypeApothecary)@@5@@Goblin Scouts@@Goblin Ears@@>~$$\nTime left: 11.7 "
      "minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
     {QuestType::Plague, "$$QuestTitlePlague$$",
-     "$$QuestFixtureText0~<5@@Goblin Scout@@Goblin Ears@@>~$$\nTime left: 11.7 minutes\nKnown location: "
+     "$$QuestFixtureText0~<5@@Goblin Scouts@@Goblin Ears@@>~$$\nTime left: 11.7 minutes\nKnown location: "
      "^c002Level3^c145\nQuest level: 10"},
     {QuestType::NewNpc, "$$QuestTitleKillMonsters~<1@@Goblin Scout@@>~$$",
      "Kill 1 Goblin Scout.\nTime left: 12.8 minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
@@ -157,22 +158,22 @@ const GoldenText kGoldenTexts[] = {
      "^c002Level0^c145\nQuest level: 10"},
     {QuestType::Kidnapping, "$$QuestTitleKindapping~<Mara (NpcTypeApothecary)@@>~$$",
      "$$QuestMalePronounKidnapping$$$$QuestFixtureText2~<he@@Mara (NpcTypeApothecary)@@Goblin "
-     "Scout@@>~$$\nTime left: 19.7 minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
+     "Scouts@@>~$$\nTime left: 19.7 minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
     {QuestType::Siege, "$$QuestTitleSiege$$",
      "$$QuestFixtureText2$$Kill 3 Goblin Scouts.\nTime left: 19.7 minutes\nKnown location: "
      "^c002Level1^c145\nQuest level: 10"},
     {QuestType::WanderingVendor, "$$QuestTitleKillMonsters~<1@@Goblin Scout@@>~$$",
      "Kill 1 Goblin Scout.\nTime left: 12.8 minutes\nKnown location: ^c002Level3^c145\nQuest level: 10"},
-    {QuestType::MonsterScout, "$$QuestTitleMonsterScout~<Goblin Scout@@>~$$",
-     "$$QuestFixtureText0~<Goblin Scout@@>~$$\nTime left: 19.7 minutes\nKnown location: "
+    {QuestType::MonsterScout, "$$QuestTitleMonsterScout~<Goblin Scouts@@>~$$",
+     "$$QuestFixtureText0~<Goblin Scouts@@>~$$\nTime left: 19.7 minutes\nKnown location: "
      "^c002Level0^c145\nQuest level: 10"},
     {QuestType::ArmorsmithMonsterQuestItem,
      "$$QuestTitleMonsterQuestItem~<5@@Goblin Scout@@Goblin Ears@@>~$$",
-     "$$QuestFixtureText0~<5@@Goblin Scout@@Goblin Ears@@>~$$\nTime left: 11.7 minutes\nKnown location: "
+     "$$QuestFixtureText0~<5@@Goblin Scouts@@Goblin Ears@@>~$$\nTime left: 11.7 minutes\nKnown location: "
      "^c002Level3^c145 (Goblin Scouts anywhere drop them)\nQuest level: 10"},
     {QuestType::WeaponsmithMonsterQuestItem,
      "$$QuestTitleMonsterQuestItem~<5@@Goblin Scout@@Goblin Ears@@>~$$",
-     "$$QuestFixtureText0~<5@@Goblin Scout@@Goblin Ears@@>~$$\nTime left: 11.7 minutes\nKnown location: "
+     "$$QuestFixtureText0~<5@@Goblin Scouts@@Goblin Ears@@>~$$\nTime left: 11.7 minutes\nKnown location: "
      "^c002Level3^c145 (Goblin Scouts anywhere drop them)\nQuest level: 10"},
     {QuestType::ArmorsmithLevelQuestItem, "$$QuestTitleLevelQuestItem~<3@@Relics@@>~$$",
      "$$QuestFixtureText0~<3@@Relics@@>~$$\nTime left: 11.7 minutes\n^c002Level3^c145\nQuest level: 10"},
@@ -181,8 +182,8 @@ const GoldenText kGoldenTexts[] = {
     {QuestType::StoryKillTurenScout, "$$QuestTitleKillTurenScout~<Goblin Scout@@>~$$",
      "$$QuestTextKillTurenScout~<Goblin Scout@@^c002Level3^c145@@Ann@@>~$$\nTime left: 19.7 minutes\nKnown "
      "location: ^c002Level3^c145\nQuest level: 10"},
-    {QuestType::StoryTurenArmy, "$$QuestTitleTurenArmy~<Goblin Scout@@>~$$",
-     "$$QuestTextTurenArmy~<Goblin Scout@@5@@^c002Level3^c145@@>~$$\nTime left: 11.7 minutes\nKnown "
+    {QuestType::StoryTurenArmy, "$$QuestTitleTurenArmy~<Goblin Scouts@@>~$$",
+     "$$QuestTextTurenArmy~<Goblin Scouts@@5@@^c002Level3^c145@@>~$$\nTime left: 11.7 minutes\nKnown "
      "location: ^c002Level3^c145\nQuest level: 10"},
     {QuestType::StoryTurenGraves, "$$QuestTitleTurenGraves~<3@@Relics@@>~$$",
      "$$QuestTextTurenGraves~<3@@Relics@@>~$$\nTime left: 11.7 minutes\n^c002Level3^c145\nQuest level: 10"},
@@ -200,8 +201,8 @@ const GoldenText kGoldenTexts[] = {
     {QuestType::StoryKillCiglioGuard, "$$QuestTitleKillCiglioGuard~<Goblin Scout@@Goblin Scout@@>~$$",
      "$$QuestTextKillCiglioGuard~<Goblin Scout@@^c002Level3^c145@@>~$$\nTime left: 19.7 minutes\nKnown "
      "location: ^c002Level3^c145\nQuest level: 10"},
-    {QuestType::StoryCiglioHorde, "$$QuestTitleCiglioHorde~<Goblin Scout@@>~$$",
-     "$$QuestTextCiglioHorde~<Goblin Scout@@5@@^c002Level3^c145@@>~$$\nTime left: 11.7 minutes\nKnown "
+    {QuestType::StoryCiglioHorde, "$$QuestTitleCiglioHorde~<Goblin Scouts@@>~$$",
+     "$$QuestTextCiglioHorde~<Goblin Scouts@@5@@^c002Level3^c145@@>~$$\nTime left: 11.7 minutes\nKnown "
      "location: ^c002Level3^c145\nQuest level: 10"},
     {QuestType::StoryKillDraaienMage, "$$QuestTitleKillDraaienMage~<Goblin Scout@@Goblin Scout@@>~$$",
      "$$QuestTextKillDraaienMage~<Goblin Scout@@^c002Level3^c145@@>~$$\nTime left: 19.7 minutes\nKnown "
@@ -209,11 +210,11 @@ const GoldenText kGoldenTexts[] = {
     {QuestType::StoryDraaienNullifier, "$$QuestTitleDraaienNullifier~<Goblin Scout@@Goblin Ear@@>~$$",
      "$$QuestTextDraaienNullifier~<Goblin Scout@@Goblin Ear@@Ann@@>~$$\nTime left: 19.7 minutes\nKnown "
      "location: ^c002Level3^c145\nQuest level: 10"},
-    {QuestType::StoryDraaienArmy, "$$QuestTitleDraaienArmy~<Goblin Scout@@>~$$",
-     "$$QuestTextDraaienArmy~<Goblin Scout@@5@@>~$$\nTime left: 11.7 minutes\nKnown location: "
+    {QuestType::StoryDraaienArmy, "$$QuestTitleDraaienArmy~<Goblin Scouts@@>~$$",
+     "$$QuestTextDraaienArmy~<Goblin Scouts@@5@@>~$$\nTime left: 11.7 minutes\nKnown location: "
      "^c002Level3^c145\nQuest level: 10"},
-    {QuestType::WarAgainstBarbarians, "$$QuestTitleWarAgainstBarbarians~<Goblin Scout@@>~$$",
-     "$$QuestFixtureText0~<Goblin Scout@@>~$$\nTime left: 11.7 minutes\nKnown location: "
+    {QuestType::WarAgainstBarbarians, "$$QuestTitleWarAgainstBarbarians~<Goblin Scouts@@>~$$",
+     "$$QuestFixtureText0~<Goblin Scouts@@>~$$\nTime left: 11.7 minutes\nKnown location: "
      "^c002Level3^c145\nQuest level: 10"},
     {QuestType::Meeting, "$$QuestTitleMeeting~<Goblin Scout@@^c005Grabnak^c145@@>~$$",
      "$$QuestFixtureText0~<^c002Level3^c145@@Goblin Scout@@^c005Grabnak^c145@@>~$$Kill Goblin Scout\nKill "
