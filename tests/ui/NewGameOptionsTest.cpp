@@ -560,7 +560,16 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
                     EXPECT_EQ(var("resumeGameChar"), "Aldra");
                     click("LoadCharacter::Back");
                     step();
+                    // New character says nothing left from the other pages.
                     ASSERT_NO_FATAL_FAILURE(open("NewGame", "NewCharacter"));
+                    EXPECT_EQ(var("StartMessage").find("cannot be listed"), std::string::npos)
+                        << var("StartMessage");
+                    click("NewCharacter::Back");
+                    click("Main::Continue");
+                    step();
+                    ASSERT_NO_FATAL_FAILURE(open("NewGame", "NewCharacter"));
+                    EXPECT_EQ(var("StartMessage").find("Cannot resume"), std::string::npos)
+                        << var("StartMessage");
                     setVar("PlayerName", "Pim");
                     setVar("CovenantName", "Pim Kin");
                     click("NewCharacter::Start");

@@ -155,9 +155,10 @@ std::vector<std::string> leftovers(const TempDir& dir)
 }
 
 #if defined(__x86_64__)
-// The folder (by the end of its path) whose fsync fails, and with what.
-const char* g_failingFolder = nullptr;
-int g_folderSyncError = 0;
+// The folder or file (by the end of its path) whose trapped call fails, and
+// with what.
+const char* g_failingAt = nullptr;
+int g_failure = 0;
 
 // Every fsync of the thread comes here: a folder's whose path ends so fails
 // with the error, any other file is synced (by fdatasync, which is let
@@ -172,19 +173,15 @@ void onTrappedSync(int, siginfo_t*, void* context)
     const ssize_t length = ::readlink(link, path, sizeof path - 1);
     struct stat st;
     long result = 0;
-    const size_t suffix = std::strlen(g_failingFolder);
+    const size_t suffix = std::strlen(g_failingAt);
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && length >= static_cast<ssize_t>(suffix) &&
-        std::memcmp(path + length - static_cast<ssize_t>(suffix), g_failingFolder, suffix) == 0) {
-        result = -g_folderSyncError;
+        std::memcmp(path + length - static_cast<ssize_t>(suffix), g_failingAt, suffix) == 0) {
+        result = -g_failure;
     } else {
         result = ::syscall(SYS_fdatasync, fd) == 0 ? 0 : -errno;
     }
     registers->uc_mcontext.gregs[REG_RAX] = result;
 }
-
-// The file (by the end of its path) that cannot be looked at, and with what.
-const char* g_unseenFile = nullptr;
-int g_lookError = 0;
 
 // Every look (newfstatat) of the thread comes here: one at a path that ends
 // so fails with the error, any other is made by the older calls, which are
@@ -197,10 +194,10 @@ void onTrappedLook(int, siginfo_t*, void* context)
     const long out = registers->uc_mcontext.gregs[REG_RDX];
     const int flags = static_cast<int>(registers->uc_mcontext.gregs[REG_R10]);
     const size_t length = std::strlen(path);
-    const size_t suffix = std::strlen(g_unseenFile);
+    const size_t suffix = std::strlen(g_failingAt);
     long result = 0;
-    if (length >= suffix && std::memcmp(path + length - suffix, g_unseenFile, suffix) == 0) {
-        result = -g_lookError;
+    if (length >= suffix && std::memcmp(path + length - suffix, g_failingAt, suffix) == 0) {
+        result = -g_failure;
     } else {
         const long call = (flags & AT_SYMLINK_NOFOLLOW) != 0 ? SYS_lstat : SYS_stat;
         char within[4096];
@@ -253,28 +250,17 @@ void withTrappedCall(long call, void (*handler)(int, siginfo_t*, void*), int err
 #endif
 }
 
-// The folder's fsync fails with the error (the call itself, not the opening
-// of the folder before it).
-void failingFolderSyncs(const char* folder, int error, const std::function<void()>& work)
+// The work, with the call (fsync or newfstatat) at the folder or file whose
+// path ends so failing with the error: a folder's fsync itself, not the
+// opening of the folder before it; a file's look, while opening it works.
+void failingAt(long call, const char* path, int error, const std::function<void()>& work)
 {
 #if defined(__x86_64__)
-    g_failingFolder = folder;
-    g_folderSyncError = error;
-    withTrappedCall(__NR_fsync, onTrappedSync, 0, work);
+    g_failingAt = path;
+    g_failure = error;
+    withTrappedCall(call, call == __NR_fsync ? onTrappedSync : onTrappedLook, 0, work);
 #else
-    withTrappedCall(0, nullptr, error, work);
-#endif
-}
-
-// A look at the file fails with the error; opening it works.
-void unseenFile(const char* file, int error, const std::function<void()>& work)
-{
-#if defined(__x86_64__)
-    g_unseenFile = file;
-    g_lookError = error;
-    withTrappedCall(__NR_newfstatat, onTrappedLook, 0, work);
-#else
-    withTrappedCall(0, nullptr, error, work);
+    withTrappedCall(call, nullptr, error, work);
 #endif
 }
 
@@ -422,7 +408,7 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
             // still fails is no journal.
             for (int start = 1; start <= 2; ++start) {
                 bool recovered = false;
-                unseenFile("/save.jnl", EIO, [&] { recovered = next.recoverSaveSet(); });
+                failingAt(__NR_newfstatat, "/save.jnl", EIO, [&] { recovered = next.recoverSaveSet(); });
                 EXPECT_TRUE(recovered) << start << ": " << next.getRecoveryMessage();
                 if (!recovered) {
                     // As the start screens say.
@@ -562,7 +548,7 @@ TEST(FileSystemSaveSet, AFileThatCannotBeWrittenKeepsTheWholeOldSave)
                                SyncRow{"/Chars", EINVAL, nullptr}}) {
         SCOPED_TRACE(std::string(row.folder) + ": " + std::strerror(row.error));
         bool saved = true;
-        failingFolderSyncs(row.folder, row.error, [&] { saved = savePair(files, {"", "sword", ""}); });
+        failingAt(__NR_fsync, row.folder, row.error, [&] { saved = savePair(files, {"", "sword", ""}); });
         EXPECT_EQ(saved, row.named == nullptr);
         EXPECT_EQ(files.saveSetLanded(), row.named == nullptr);
         EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
