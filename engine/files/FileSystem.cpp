@@ -484,10 +484,12 @@ std::optional<std::string> FileSystem::resolveParent(const std::string& root, co
                 current = there;
                 continue;
             }
-            // A file of that name holds no character's file.
+            // A file of that name holds no character's file: the folder is
+            // made beside it, as the game spells it.
             if (!characters) {
                 return refuse("its folder's name is taken by " + userRelative(there));
             }
+            candidate = current + "/" + kCharactersFolder;
         }
         if (!create) {
             return std::nullopt;
