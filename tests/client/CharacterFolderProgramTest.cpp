@@ -622,4 +622,23 @@ TEST(CharacterFolderProgram, AStrayEntrySpeltLikeTheCharactersFolderIsPassedOver
         }
         EXPECT_NE(readFile(user.file("user.cfg")).find("resumeGameChar \"Bryn\""), std::string::npos);
     }
+
+    // A user folder that cannot be listed still leads to "Chars" by its
+    // name: Continue of a character with no file there says it is missing,
+    // not that a file of it cannot be read.
+    TempDir user;
+    RunResult first = playUntilJoined(user, "set PlayerName Aldric\nset PlayerClass Warrior\nstart both 0\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::filesystem::permissions(user.path(),
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+    RunResult unlisted = withoutRootsRights([&] {
+        return runProgram(programArgs(user), "set resumeGameChar Dora\nresumeGame\nset StartMessage\nquit\n",
+                          true);
+    });
+    std::filesystem::permissions(user.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(unlisted.exitCode, 0) << unlisted.err;
+    EXPECT_NE(unlisted.out.find(
+                  "StartMessage is \"Cannot resume Dora: its character file Chars/Dora.chr is missing.\""),
+              std::string::npos)
+        << unlisted.out;
 }
