@@ -181,6 +181,15 @@ void resumeGame()
 
 void installFrameCommands(AppHooks& hooks)
 {
+    // A start page opened shows what stands for the whole run, not the
+    // refusal of a start tried on another page.
+    chainHook(hooks.registerSystems, [] {
+        if (CommandSystem* commands = CommandSystem::instance()) {
+            commands->registerCommand([](const CommandArgs&) { tellAtStart(""); }, "showStartNotes",
+                                      "Shows what stands for the whole run on the start screens", "", "",
+                                      true, 0);
+        }
+    });
     chainHook(hooks.setStartupDone, [] {
         const Application* app = Application::instance();
         if (!app || app->getUserFolderWarning().empty()) {

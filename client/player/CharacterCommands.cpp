@@ -180,13 +180,34 @@ void deleteCharacter(const CommandArgs&)
         }
         // The notes that stand for the whole run stay.
         StartNotes::tell("");
+        std::string kept;
         for (const char* extension : {".chr", ".his", ".map", ".wld"}) {
             // Gone, the file is no longer one to keep from saves: a new
             // character of the name has its own saved.
-            if (files->deleteUserFile(stem + extension)) {
+            std::string why;
+            if (files->deleteUserFile(stem + extension, &why)) {
                 CharacterFiles::leaveUnread(stem + extension, false);
                 CharacterFiles::keepDamaged(stem + extension, false);
+                continue;
             }
+            debugPrint(2, "deleteCharacter: %s%s is not deleted (%s)\n", stem.c_str(), extension,
+                       why.c_str());
+            if (kept.empty()) {
+                kept = why;
+            }
+            // While its character file may be there, so is the character:
+            // none of its files goes, and Continue keeps it.
+            if (std::string_view(extension) == ".chr") {
+                StartNotes::tell(
+                    formatString("Cannot delete %s (%s).\nNothing of it is deleted: let the game "
+                                 "read and write its folder, then try again.",
+                                 name.c_str(), why.c_str()));
+                return;
+            }
+        }
+        if (!kept.empty()) {
+            StartNotes::tell(
+                formatString("%s is deleted, but not all of its files (%s).", name.c_str(), kept.c_str()));
         }
     }
     if (equalsNoCase(var("resumeGameChar"), name)) {

@@ -25,6 +25,22 @@ bool UserVarSystem::isWritableName(std::string_view name)
     return true;
 }
 
+namespace {
+
+// The file's name when the path names a file of the user folder, else "".
+std::string nameInUserFolder(const std::string& path)
+{
+    const FileSystem* files = FileSystem::instance();
+    const std::filesystem::path target = std::filesystem::path(path).lexically_normal();
+    if (files && target.has_filename() &&
+        target.parent_path() == std::filesystem::path(files->getUserDirectory()).lexically_normal()) {
+        return target.filename().string();
+    }
+    return std::string();
+}
+
+} // namespace
+
 UserVarSystem::UserVarSystem()
 {
     UserVar& developer = create("developer", "0");
@@ -122,17 +138,34 @@ void UserVarSystem::loadConfig(const std::string* defaultText, const std::string
     }
     std::string text;
     std::string reason;
-    switch (readWholeFile(userPath, text, &reason)) {
+    std::string path = userPath;
+    WholeFileResult read = readWholeFile(path, text, &reason);
+    const std::string name = nameInUserFolder(path);
+    if (FileSystem* files = FileSystem::instance(); read == WholeFileResult::Missing && !name.empty()) {
+        // Spelt otherwise ("User.cfg", as a copy from another system may
+        // leave it), it is what a write of user.cfg replaces: it is read.
+        std::string unseen;
+        const std::string target = files->findWriteTarget(name, unseen);
+        if (!unseen.empty()) {
+            // Neither is known to be missing: nothing is written over it.
+            reason = unseen;
+            read = WholeFileResult::Failed;
+        } else if (!target.empty() && target != path) {
+            path = target;
+            read = readWholeFile(path, text, &reason);
+        }
+    }
+    switch (read) {
     case WholeFileResult::Read:
-        parseConfigText(text, userPath, false);
+        parseConfigText(text, path, false);
         break;
     case WholeFileResult::Missing:
-        debugPrint(1, "No %s yet\n", userPath.c_str());
+        debugPrint(1, "No %s yet\n", path.c_str());
         break;
     case WholeFileResult::Failed:
         // The defaults stand in for it; written out they would replace the
         // player's settings, keys and Continue's character.
-        keepUnread(userPath, reason);
+        keepUnread(path, reason);
         break;
     }
 }
@@ -310,10 +343,8 @@ bool UserVarSystem::writeUserConfigText(const std::string& path, const std::stri
     // open on this thread carries it (the character Continue resumes is the
     // one of the save on disk, even after a crash).
     FileSystem* files = FileSystem::instance();
-    const std::filesystem::path target = std::filesystem::path(path).lexically_normal();
-    if (files && target.has_filename() &&
-        target.parent_path() == std::filesystem::path(files->getUserDirectory()).lexically_normal()) {
-        File* file = files->open(target.filename().string(), true, false, true);
+    if (const std::string name = nameInUserFolder(path); files && !name.empty()) {
+        File* file = files->open(name, true, false, true);
         if (!file) {
             return false;
         }

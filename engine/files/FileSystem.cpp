@@ -249,7 +249,7 @@ std::string FileSystem::addDirectoryPrefix(const std::string& directory, const s
 // directory that cannot be listed tells nothing of its names: `error` gets
 // the reason, and nothing is kept of it.
 std::optional<std::string> FileSystem::lookupName(const std::string& directory, const std::string& lowerName,
-                                                  int* error)
+                                                  int* error, bool folder)
 {
     struct stat st;
     if (::stat(directory.c_str(), &st) != 0) {
@@ -272,7 +272,10 @@ std::optional<std::string> FileSystem::lookupName(const std::string& directory, 
             std::error_code ec;
             for (fs::directory_iterator dir(directory, ec), end; !ec && dir != end; dir.increment(ec)) {
                 std::string real = dir->path().filename().string();
-                listing.names.emplace(toLowerCopy(real), real);
+                listing.names[toLowerCopy(real)].push_back(real);
+            }
+            for (auto& [lower, spellings] : listing.names) {
+                std::sort(spellings.begin(), spellings.end());
             }
             if (ec) {
                 if (error) {
@@ -285,7 +288,15 @@ std::optional<std::string> FileSystem::lookupName(const std::string& directory, 
         }
         auto found = it->second.names.find(lowerName);
         if (found != it->second.names.end()) {
-            return found->second;
+            // Names that differ only in case: whatever order the folder
+            // lists them in, the same one is taken, of the kind asked for
+            // when there is one.
+            for (const std::string& real : found->second) {
+                if (folder ? isDirectory(directory + "/" + real) : isRegularFile(directory + "/" + real)) {
+                    return real;
+                }
+            }
+            return found->second.front();
         }
         if (it->second.listedAt.tv_sec > it->second.modified.tv_sec + 1) {
             break;
@@ -299,6 +310,21 @@ void FileSystem::forgetListing(const std::string& directory)
     m_listings.erase(directory);
 }
 
+bool FileSystem::isCharactersFolder(std::string_view name)
+{
+    return equalsNoCase(name, kCharactersFolder);
+}
+
+std::optional<std::string> FileSystem::ownCharactersFolder() const
+{
+    for (const char* spelling : {kCharactersFolder, "chars"}) {
+        if (isDirectory(m_userDirectory + "/" + spelling)) {
+            return std::string(spelling);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> FileSystem::resolve(const std::string& root, const std::string& relative,
                                                LookFailure* failure)
 {
@@ -306,20 +332,28 @@ std::optional<std::string> FileSystem::resolve(const std::string& root, const st
     if (clean.empty()) {
         return root;
     }
+    const std::vector<std::string> parts = splitPath(clean);
+    const bool characters = root == m_userDirectory && isCharactersFolder(parts[0]);
     std::string exact = root + "/" + clean;
     struct stat st;
-    if (::stat(exact.c_str(), &st) == 0) {
+    if (!characters && ::stat(exact.c_str(), &st) == 0) {
         return exact;
     }
     std::string current = root;
-    for (const std::string& part : splitPath(clean)) {
-        std::string candidate = current + "/" + part;
-        if (::stat(candidate.c_str(), &st) == 0) {
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        const bool folder = i + 1 < parts.size() || (i == 0 && characters);
+        if (i == 0 && characters) {
+            if (auto own = ownCharactersFolder()) {
+                current += "/" + *own;
+                continue;
+            }
+        } else if (std::string candidate = current + "/" + part; ::stat(candidate.c_str(), &st) == 0) {
             current = std::move(candidate);
             continue;
         }
         int error = 0;
-        auto real = lookupName(current, toLowerCopy(part), &error);
+        auto real = lookupName(current, toLowerCopy(part), &error, folder);
         if (!real) {
             // Only a folder listed whole says the name is not there.
             if (failure && error != 0) {
@@ -338,20 +372,49 @@ std::string FileSystem::shownUserName(const std::string& name)
     std::string current = m_userDirectory;
     std::string shown;
     bool onDisk = true;
-    for (const std::string& part : splitPath(cleanRelative(name))) {
-        std::string real = part;
+    const std::vector<std::string> parts = splitPath(cleanRelative(name));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string real = parts[i];
+        const bool folder = i + 1 < parts.size();
         if (onDisk) {
             struct stat st;
-            if (::stat((current + "/" + part).c_str(), &st) != 0) {
-                auto listed = lookupName(current, toLowerCopy(part));
+            const bool characters = i == 0 && isCharactersFolder(real);
+            auto own = characters ? ownCharactersFolder() : std::nullopt;
+            if (own) {
+                real = *own;
+            } else if (::stat((current + "/" + real).c_str(), &st) != 0 || characters) {
+                auto listed = lookupName(current, toLowerCopy(real), nullptr, folder || characters);
                 onDisk = listed.has_value();
-                real = listed.value_or(part);
+                real = listed.value_or(real);
             }
             current += "/" + real;
         }
         shown += (shown.empty() ? "" : "/") + real;
     }
     return shown;
+}
+
+std::string FileSystem::findWriteTarget(const std::string& name, std::string& unseen)
+{
+    finishWrites();
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    unseen.clear();
+    const std::string clean = cleanRelative(name);
+    if (!isSafeRelativePath(clean)) {
+        return std::string();
+    }
+    LookFailure failure;
+    auto target = resolveParent(m_userDirectory, clean, false, nullptr, &failure);
+    if (!target && failure.error != 0) {
+        unseen = describeLookFailure(failure);
+    }
+    return target.value_or(std::string());
+}
+
+std::string FileSystem::spelledOnDisk(const std::string& name)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return isSafeRelativePath(cleanRelative(name)) ? shownUserName(name) : name;
 }
 
 std::string FileSystem::shownFolder(const std::string& folder) const
@@ -365,7 +428,7 @@ std::string FileSystem::describeLookFailure(const LookFailure& failure) const
 }
 
 std::optional<std::string> FileSystem::resolveParent(const std::string& root, const std::string& relative,
-                                                     bool create, std::string* why)
+                                                     bool create, std::string* why, LookFailure* failure)
 {
     auto refuse = [why](std::string reason) -> std::optional<std::string> {
         if (why) {
@@ -387,20 +450,30 @@ std::optional<std::string> FileSystem::resolveParent(const std::string& root, co
     // spelt otherwise may stand there ("Chars" for "chars"), and a second
     // folder beside it would hide what the first holds.
     auto unseen = [&](int error) {
+        if (failure) {
+            *failure = {current, error};
+        }
         const std::string shown = describeLookFailure({current, error});
         debugPrint(3, "Cannot look for %s in %s: %s\n", relative.c_str(), current.c_str(),
                    std::strerror(error));
         return refuse("its folder cannot be read (" + shown + ")");
     };
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        // The characters' folder is the one reads find.
+        const bool characters = current == m_userDirectory && isCharactersFolder(parts[i]);
         std::string candidate = current + "/" + parts[i];
-        if (isDirectory(candidate)) {
+        if (characters) {
+            if (auto own = ownCharactersFolder()) {
+                current += "/" + *own;
+                continue;
+            }
+        } else if (isDirectory(candidate)) {
             current = std::move(candidate);
             continue;
         }
         // Reuse an existing directory whose name differs only in case.
         int error = 0;
-        auto real = lookupName(current, toLowerCopy(parts[i]), &error);
+        auto real = lookupName(current, toLowerCopy(parts[i]), &error, true);
         if (error != 0) {
             return unseen(error);
         }
@@ -411,7 +484,12 @@ std::optional<std::string> FileSystem::resolveParent(const std::string& root, co
                 current = there;
                 continue;
             }
-            return refuse("its folder's name is taken by " + userRelative(there));
+            // A file of that name holds no character's file: the folder is
+            // made beside it, as the game spells it.
+            if (!characters) {
+                return refuse("its folder's name is taken by " + userRelative(there));
+            }
+            candidate = current + "/" + kCharactersFolder;
         }
         if (!create) {
             return std::nullopt;
@@ -824,15 +902,21 @@ FileSystem::UserRead FileSystem::lookForUserFile(const std::string& name, std::s
     return UserRead::Failed;
 }
 
-bool FileSystem::deleteUserFile(const std::string& name)
+bool FileSystem::deleteUserFile(const std::string& name, std::string* why)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     LookFailure unseen;
     auto found = locate(name, true, true, &unseen);
     if (!found) {
+        if (unseen.error != 0 && why) {
+            *why = describeLookFailure(unseen);
+        }
         return unseen.error == 0;
     }
     const bool gone = std::remove(found->realPath.c_str()) == 0 || errno == ENOENT;
+    if (!gone && why) {
+        *why = userRelative(found->realPath) + ": " + std::strerror(errno);
+    }
     forgetListing(getPathDirectory(found->realPath));
     return gone;
 }

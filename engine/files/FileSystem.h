@@ -87,6 +87,10 @@ public:
     // the save is known to have landed, and it finishes the save when the
     // journal cannot be read.
     static constexpr const char* kJournalCopy = "save.jnl.copy";
+    // The characters' folder as the game makes it. Any spelling of it
+    // ("chars/…", "Chars/…") names one folder: this one when it is there,
+    // else "chars", else the first listed (see resolve).
+    static constexpr const char* kCharactersFolder = "Chars";
     void beginSaveSet();
     bool commitSaveSet();
     // Drops the set's temporaries; the old files stay.
@@ -163,8 +167,18 @@ public:
     // The same through the running file system; Missing without one.
     static UserRead readUser(const std::string& name, std::vector<uint8_t>& out, std::string& reason);
 
+    // The real path a write of that file of the user directory replaces
+    // (or makes), so that a read of it reads what the write would replace;
+    // "" with "<folder>: <reason>" in `unseen` when a folder on the way
+    // cannot be listed (the file may be there, spelt otherwise).
+    std::string findWriteTarget(const std::string& name, std::string& unseen);
+    // A name of the user directory as it is spelt on disk, as far as it is
+    // there (the parts not there keep the spelling given).
+    std::string spelledOnDisk(const std::string& name);
     // Deletes a file of the user directory; true when none is there now.
-    bool deleteUserFile(const std::string& name);
+    // False, with "<file or folder>: <reason>" in `why` (when given), when
+    // it may still be there.
+    bool deleteUserFile(const std::string& name, std::string* why = nullptr);
     // Renames a file of the user directory, replacing the target. Both names
     // are found as reads find them (each path component without regard to
     // case), so "chars/a" renames "Chars/a" and "chars/b" lands beside it.
@@ -244,7 +258,8 @@ private:
     struct Listing {
         timespec modified{};
         timespec listedAt{};
-        std::unordered_map<std::string, std::string> names; // lower case -> real name
+        // lower case -> every real name of it, sorted
+        std::unordered_map<std::string, std::vector<std::string>> names;
     };
     struct Found {
         std::string realPath;          // loose file
@@ -272,9 +287,17 @@ private:
     // The real path a write of the file makes; nothing, with `why`, when a
     // folder cannot be made or read.
     std::optional<std::string> resolveParent(const std::string& root, const std::string& relative,
-                                             bool create, std::string* why = nullptr);
+                                             bool create, std::string* why = nullptr,
+                                             LookFailure* failure = nullptr);
+    // The real name of that lower-cased name in the directory; of several
+    // spellings, the first in byte order that is a folder (given `folder`)
+    // or a file, else the first.
     std::optional<std::string> lookupName(const std::string& directory, const std::string& lowerName,
-                                          int* error = nullptr);
+                                          int* error = nullptr, bool folder = false);
+    static bool isCharactersFolder(std::string_view name);
+    // The characters' folder found by name, without a listing: "Chars",
+    // else "chars", when it is a folder.
+    std::optional<std::string> ownCharactersFolder() const;
     void forgetListing(const std::string& directory);
     // `edited`: the user directory's edited folders first.
     std::optional<Found> locate(const std::string& name, bool userDirectory, bool edited = true,
@@ -300,6 +323,15 @@ private:
     // A journal or its copy is there, or one may be: looking for it failed
     // otherwise than with "no such file".
     bool journalMayStand() const;
+    // The real paths of what saves left in the user folder and the
+    // characters' folder: the temporaries a journal renames ("<file>.tmp"
+    // of a file a save writes), and with `scratch` what is never renamed
+    // (see isSaveTemporary). False, with the folder and why, when a folder
+    // cannot be listed whole.
+    bool listSaveTemporaries(std::vector<std::string>& out, bool scratch, LookFailure& failure);
+    // The first folder on the way to that file of the user directory that
+    // may not be searched; "" when there is none.
+    std::string unsearchableFolder(const std::string& relative) const;
 
     struct SaveSetState {
         int depth = 0;

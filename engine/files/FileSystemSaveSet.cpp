@@ -1,4 +1,5 @@
 #include "engine/files/AtomicWrite.h"
+#include "engine/files/CharacterFileName.h"
 #include "engine/files/FileSystem.h"
 #include "engine/files/PathUtil.h"
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
@@ -45,6 +47,32 @@ Presence presenceOf(const std::string& path, int* error = nullptr)
     }
     if (error) {
         *error = errno;
+    }
+    return Presence::Unknown;
+}
+
+// The journal or its copy. One whose look fails otherwise than with "no
+// such file" may still open: it is there then, and is read. Only "no such
+// file" says it is not.
+Presence journalPresence(const std::string& path, int* error = nullptr)
+{
+    int lookError = 0;
+    const Presence there = presenceOf(path, &lookError);
+    if (there != Presence::Unknown) {
+        return there;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st;
+        const bool other = ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode);
+        ::close(fd);
+        return other ? Presence::Absent : Presence::Present;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        return Presence::Absent;
+    }
+    if (error) {
+        *error = lookError;
     }
     return Presence::Unknown;
 }
@@ -424,8 +452,8 @@ bool FileSystem::commitSaveSet()
 
 bool FileSystem::journalMayStand() const
 {
-    return presenceOf(m_userDirectory + "/" + kJournal) != Presence::Absent ||
-           presenceOf(m_userDirectory + "/" + kJournalCopy) != Presence::Absent;
+    return journalPresence(m_userDirectory + "/" + kJournal) != Presence::Absent ||
+           journalPresence(m_userDirectory + "/" + kJournalCopy) != Presence::Absent;
 }
 
 std::optional<std::string> FileSystem::landingBesideJournal(const std::string& path) const
@@ -444,12 +472,13 @@ std::optional<std::string> FileSystem::landingBesideJournal(const std::string& p
         const std::string relative = userRelative(path);
         return std::find(targets->begin(), targets->end(), relative) != targets->end() ? temp : path;
     }
-    // Neither can be read. A copy that is there says the save landed: it is
-    // finished, from the journal or from the temporaries it left, and every
-    // temporary beside it is its own (while a journal stands no other save
-    // writes). Without one, the save may yet be undone: a write into its
-    // temporary would go with it, and one beside it would be replaced.
-    if (presenceOf(copyPath) == Presence::Present && !copy.torn) {
+    // Neither can be read. A copy that is there, whole or not, says the
+    // save landed: it is finished, from the journal or from the temporaries
+    // it left, and every temporary beside it is its own (while a journal
+    // stands no other save writes). Without one, the save may yet be undone:
+    // a write into its temporary would go with it, and one beside it would
+    // be replaced.
+    if (journalPresence(copyPath) == Presence::Present) {
         return temp;
     }
     return std::nullopt;
@@ -485,7 +514,7 @@ std::string FileSystem::getRecoveryMessage() const
 {
     std::string advice = "let the game read and write its folder, then try again.";
     if (m_journalUnreadable) {
-        const std::string journal = m_userDirectory + "/" + kJournal;
+        const std::string journal = kJournal;
         switch (m_wayOut) {
         case WayOut::Undo:
             advice =
@@ -510,16 +539,100 @@ std::string FileSystem::getRecoveryMessage() const
 
 namespace {
 
-// The temporaries a landed save left in a folder: "<target>.tmp", but not
-// a write beside the journal cut short ("<file>.tmp.tmp"), a set-aside copy's
-// scratch file or the journal's own.
-bool isSaveTemporary(const std::string& name)
+// A file a save writes, by its name in its folder: the settings in the user
+// folder; the covenant's stash, the statistics and a character's files in
+// the characters' folder.
+bool isSaveFile(std::string_view name, bool characters)
 {
-    return name.ends_with(kTempSuffix) && !name.ends_with(std::string(kTempSuffix) + kTempSuffix) &&
-           name.find(".damaged.") == std::string::npos && !name.starts_with(FileSystem::kJournal);
+    if (!characters) {
+        return equalsNoCase(name, "user.cfg");
+    }
+    if (equalsNoCase(name, "global.sav") || equalsNoCase(name, "global.sts")) {
+        return true;
+    }
+    const int dot = findExtension(name);
+    if (dot < 0 || CharacterFileName::bareName(name).empty()) {
+        return false;
+    }
+    const std::string_view extension = name.substr(static_cast<size_t>(dot));
+    return equalsNoCase(extension, ".chr") || equalsNoCase(extension, ".his") ||
+           equalsNoCase(extension, ".map") || equalsNoCase(extension, ".wld");
+}
+
+// What a save made in a folder: the temporary a journal renames,
+// "<file>.tmp"; with `scratch`, also what the game writes on the way and
+// never renames itself: a write beside the journal cut short
+// ("<file>.tmp.tmp"), a set-aside copy's scratch file
+// ("<file>.damaged….tmp") and the journal's own ("save.jnl.tmp"). Anything
+// else ending in ".tmp" is not the game's.
+bool isSaveTemporary(std::string_view name, bool characters, bool scratch)
+{
+    if (!name.ends_with(kTempSuffix)) {
+        return false;
+    }
+    std::string_view file = name.substr(0, name.size() - std::strlen(kTempSuffix));
+    if (isSaveFile(file, characters)) {
+        return true;
+    }
+    if (!scratch) {
+        return false;
+    }
+    if (!characters && file == FileSystem::kJournal) {
+        return true;
+    }
+    if (file.ends_with(kTempSuffix)) {
+        return isSaveFile(file.substr(0, file.size() - std::strlen(kTempSuffix)), characters);
+    }
+    const size_t damaged = file.find(".damaged");
+    return damaged != std::string_view::npos && isSaveFile(file.substr(0, damaged), characters);
 }
 
 } // namespace
+
+bool FileSystem::listSaveTemporaries(std::vector<std::string>& out, bool scratch, LookFailure& failure)
+{
+    std::vector<std::pair<std::string, bool>> folders = {{m_userDirectory, false}};
+    std::error_code ec;
+    if (auto characters = resolve(m_userDirectory, kCharactersFolder, &failure);
+        characters && fs::is_directory(*characters, ec)) {
+        folders.emplace_back(*characters, true);
+    } else if (failure.error != 0) {
+        return false;
+    }
+    for (const auto& [folder, characters] : folders) {
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string path = it->path().string();
+            if (isSaveTemporary(it->path().filename().string(), characters, scratch) &&
+                presenceOf(path) != Presence::Absent) {
+                out.push_back(path);
+            }
+        }
+        if (ec) {
+            failure = {folder, ec.value()};
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string FileSystem::unsearchableFolder(const std::string& relative) const
+{
+    // "<folder>/." is looked at only when the folder may be searched.
+    std::string folder = m_userDirectory;
+    const std::string within = getPathDirectory(relative);
+    for (size_t at = 0;;) {
+        struct stat st;
+        if (::stat((folder + "/.").c_str(), &st) != 0) {
+            return folder;
+        }
+        if (at >= within.size()) {
+            return std::string();
+        }
+        const size_t slash = std::min(within.find('/', at), within.size());
+        folder += "/" + within.substr(at, slash - at);
+        at = slash + 1;
+    }
+}
 
 bool FileSystem::recoverSaveSet()
 {
@@ -533,21 +646,8 @@ bool FileSystem::recoverSaveSet()
     m_wayOut = WayOut::None;
     const std::string journal = m_userDirectory + "/" + kJournal;
     const std::string copyPath = m_userDirectory + "/" + kJournalCopy;
-    // The characters' folder, however its name is spelt (every spelling
-    // names it for the file system's lookups).
-    std::set<std::string> directories = {m_userDirectory};
-    {
-        std::error_code ec;
-        for (fs::directory_iterator it(m_userDirectory, fs::directory_options::skip_permission_denied, ec),
-             end;
-             !ec && it != end; it.increment(ec)) {
-            if (it->is_directory(ec) && equalsNoCase(it->path().filename().string(), "chars")) {
-                directories.insert(it->path().string());
-            }
-        }
-    }
     int journalError = 0;
-    const Presence journalHere = presenceOf(journal, &journalError);
+    const Presence journalHere = journalPresence(journal, &journalError);
     const JournalRead read = journalHere == Presence::Present ? readJournal(journal) : JournalRead{};
     // What finishes the save: the journal's list, its copy's, or the
     // temporaries it left; with none of them the save never landed (or
@@ -555,19 +655,20 @@ bool FileSystem::recoverSaveSet()
     std::optional<std::vector<std::string>> targets = read.targets;
     bool fromTemporaries = false;
     std::string finishedFrom = kJournal;
+    int copyError = 0;
+    const Presence copyHere = targets ? Presence::Absent : journalPresence(copyPath, &copyError);
+    const JournalRead copy = copyHere == Presence::Present ? readJournal(copyPath) : JournalRead{};
     if (!targets && journalHere != Presence::Absent && !read.torn) {
         // Not "no such file": a journal that cannot be looked at or read may
         // be whole, and then its temporaries are the last save.
         const std::string why = journalHere == Presence::Unknown ? std::strerror(journalError) : read.error;
-        int copyError = 0;
-        const Presence copyHere = presenceOf(copyPath, &copyError);
-        const JournalRead copy = copyHere == Presence::Present ? readJournal(copyPath) : JournalRead{};
         if (!copy.targets) {
             m_recoveryError = std::string(kJournal) + ": " + why;
             m_journalUnreadable = true;
-            m_wayOut = copyHere == Presence::Absent || copy.torn ? WayOut::Undo
-                       : copyHere == Presence::Present           ? WayOut::FinishFromTemporaries
-                                                                 : WayOut::None;
+            // A copy that is there, whole or not, says the journal landed.
+            m_wayOut = copyHere == Presence::Absent    ? WayOut::Undo
+                       : copyHere == Presence::Present ? WayOut::FinishFromTemporaries
+                                                       : WayOut::None;
             debugPrint(
                 3, "Cannot read %s: %s, nor its copy; it and the files it names stay for the next start\n",
                 journal.c_str(), why.c_str());
@@ -584,9 +685,6 @@ bool FileSystem::recoverSaveSet()
             // Only a whole journal is ever renamed into place.
             debugPrint(2, "%s: not a whole save journal\n", journal.c_str());
         }
-        int copyError = 0;
-        const Presence copyHere = presenceOf(copyPath, &copyError);
-        const JournalRead copy = copyHere == Presence::Present ? readJournal(copyPath) : JournalRead{};
         if (copy.targets) {
             targets = copy.targets;
             finishedFrom = kJournalCopy;
@@ -596,28 +694,30 @@ bool FileSystem::recoverSaveSet()
             debugPrint(3, "Cannot look at %s: %s; the files of the last save stay for the next start\n",
                        copyPath.c_str(), std::strerror(copyError));
             return false;
-        } else if (copyHere == Presence::Present && !copy.torn) {
-            // It landed, and every temporary beside it is its own.
+        } else if (copyHere == Presence::Present) {
+            // It landed, whole or cut, and every temporary beside it is its own.
             debugPrint(2, "%s cannot be read (%s); the last save is finished from the files it left\n",
-                       copyPath.c_str(), copy.error.c_str());
+                       copyPath.c_str(), copy.torn ? "it is not whole" : copy.error.c_str());
             fromTemporaries = true;
         }
     }
     if (fromTemporaries) {
+        std::vector<std::string> left;
+        LookFailure unlisted;
+        if (!listSaveTemporaries(left, false, unlisted)) {
+            // One not listed would be lost with the copy.
+            m_recoveryError = describeLookFailure(unlisted);
+            debugPrint(3, "Cannot list %s: %s; the files of the last save stay for the next start\n",
+                       unlisted.folder.c_str(), std::strerror(unlisted.error));
+            return false;
+        }
         targets.emplace();
-        for (const std::string& directory : directories) {
-            std::error_code ec;
-            for (fs::directory_iterator it(directory, fs::directory_options::skip_permission_denied, ec), end;
-                 !ec && it != end; it.increment(ec)) {
-                const std::string name = it->path().filename().string();
-                if (isSaveTemporary(name) && presenceOf(it->path().string()) != Presence::Absent) {
-                    const std::string path = it->path().string();
-                    targets->push_back(userRelative(path.substr(0, path.size() - std::strlen(kTempSuffix))));
-                }
-            }
+        for (const std::string& path : left) {
+            targets->push_back(userRelative(path.substr(0, path.size() - std::strlen(kTempSuffix))));
         }
         finishedFrom = "the files it left";
     }
+    std::set<std::string> directories = {m_userDirectory};
     if (targets) {
         size_t finished = 0;
         for (const std::string& relative : *targets) {
@@ -640,12 +740,17 @@ bool FileSystem::recoverSaveSet()
             if (tempHere == Presence::Unknown && renameError == ENOENT) {
                 continue;
             }
-            // The file that stops it: the temporary when it cannot even be
-            // looked at, else what stands in the target's place.
-            const std::string stops = tempHere == Presence::Unknown ? relative + kTempSuffix : relative;
+            // What stops it: a folder that may not be searched, else the
+            // temporary when it cannot even be looked at, else what stands in
+            // the target's place.
+            std::string stops = relative;
+            if (tempHere == Presence::Unknown) {
+                const std::string folder = unsearchableFolder(relative);
+                stops = folder.empty() ? relative + kTempSuffix : shownFolder(folder);
+            }
             m_recoveryError = stops + ": " + std::strerror(renameError);
             debugPrint(3, "Cannot finish the interrupted save: %s: %s; %s stays for the next start\n",
-                       (m_userDirectory + "/" + stops).c_str(), std::strerror(renameError), journal.c_str());
+                       stops.c_str(), std::strerror(renameError), journal.c_str());
             return false;
         }
         for (const std::string& directory : directories) {
@@ -669,19 +774,23 @@ bool FileSystem::recoverSaveSet()
             debugPrint(3, "Cannot sync %s: %s\n", m_userDirectory.c_str(), std::strerror(synced));
         }
     }
-    // Whatever temporary is left belongs to a save that never landed, or of
-    // which nothing was put in place.
+    // Whatever the game's saves left now belongs to a save that never
+    // landed, or of which nothing was put in place. A folder that cannot be
+    // listed keeps them: none of them is a save's any more.
+    std::vector<std::string> left;
+    LookFailure unlisted;
+    if (!listSaveTemporaries(left, true, unlisted)) {
+        debugPrint(2, "Cannot list %s: %s; what an interrupted save may have left there stays\n",
+                   unlisted.folder.c_str(), std::strerror(unlisted.error));
+    }
     size_t removed = 0;
-    for (const std::string& directory : directories) {
-        std::error_code ec;
-        for (fs::directory_iterator it(directory, fs::directory_options::skip_permission_denied, ec), end;
-             !ec && it != end; it.increment(ec)) {
-            const std::string path = it->path().string();
-            if (path.ends_with(kTempSuffix) && presenceOf(path) == Presence::Present &&
-                std::remove(path.c_str()) == 0) {
-                ++removed;
-            }
+    for (const std::string& path : left) {
+        if (presenceOf(path) == Presence::Present && std::remove(path.c_str()) == 0) {
+            ++removed;
+            directories.insert(getPathDirectory(path));
         }
+    }
+    for (const std::string& directory : directories) {
         forgetListing(directory);
     }
     if (removed > 0) {

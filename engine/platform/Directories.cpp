@@ -94,6 +94,13 @@ Directories Directories::resolve(const std::string& dataDirArg, const std::strin
             d.userMoved = "Saved characters and settings are kept in " + d.user +
                           ": the game may not write in " + (there ? inBase.string() : d.base) + " (" +
                           std::strerror(error) + ").";
+        } else if (const fs::path other = xdgUserDirectory(); fs::exists(other / "user.cfg", ec) ||
+                                                              fs::is_directory(other / "Chars", ec) ||
+                                                              fs::is_directory(other / "chars", ec)) {
+            // And so do those saved there while this one could not be
+            // written.
+            d.userMoved = "Saves are kept in " + d.user +
+                          " again; those made while it could not be written are in " + other.string() + ".";
         }
     }
     while (d.user.size() > 1 && d.user.back() == '/') {

@@ -16,7 +16,8 @@ struct Directories {
     std::string user;
     std::string generated;
     // Why the user directory is not the one under the base directory, for
-    // the player; empty when it is (or was given).
+    // the player, or that it is again while the other one holds saves;
+    // empty otherwise (and when it was given).
     std::string userMoved;
 
     static std::string executableDirectory();

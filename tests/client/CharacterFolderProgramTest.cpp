@@ -506,11 +506,21 @@ TEST(CharacterFolderProgram, ASecondProgramOnAHeldFolderRefusesAndTouchesNothing
             return runProgram({"--headless", "--data-dir", game.path().string()}, "set StartMessage\nquit\n",
                               true);
         });
+        // Writable again, it is used again; the saves made meanwhile are
+        // where the main menu says.
+        std::filesystem::permissions(game.path() / "User", std::filesystem::perms::owner_all);
+        RunResult back =
+            runProgram({"--headless", "--data-dir", game.path().string()}, "set StartMessage\nquit\n", true);
         home ? setenv("HOME", homeBefore.c_str(), 1) : unsetenv("HOME");
         if (xdg) {
             setenv("XDG_DATA_HOME", xdgBefore.c_str(), 1);
         }
-        std::filesystem::permissions(game.path() / "User", std::filesystem::perms::owner_all);
+        EXPECT_EQ(back.exitCode, 0) << back.err;
+        EXPECT_NE(back.out.find("StartMessage is \"Saves are kept in " + game.file("User") +
+                                " again; those made while it could not be written are in " +
+                                game.file("home/.local/share/gloamreach/User") + ".\""),
+                  std::string::npos)
+            << back.out;
         EXPECT_EQ(moved.exitCode, 0) << moved.err;
         EXPECT_NE(moved.out.find("StartMessage is \"Saved characters and settings are kept in " +
                                  game.file("home/.local/share/gloamreach/User") +
@@ -552,4 +562,83 @@ TEST(CharacterFolderProgram, ASecondProgramOnAHeldFolderRefusesAndTouchesNothing
     EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
     EXPECT_NE(resumed.out.find("StartMessage is \"\""), std::string::npos) << resumed.out;
     EXPECT_EQ(readFile(user.file("user.cfg")).find("questScreen"), std::string::npos);
+
+    // Settings spelt "User.cfg" (as a copy from another system may leave
+    // them) are the ones read, as they are the ones a write replaces:
+    // Continue resumes the character they name, and they keep it and a key
+    // bound then, in that file, through a second program.
+    std::filesystem::rename(user.file("user.cfg"), user.file("User.cfg"));
+    for (const char* lines : {"resumeGame\nbind inventoryScreen b\n", "resumeGame\n"}) {
+        SCOPED_TRACE(lines);
+        RunResult spelt = playUntilJoined(user, lines);
+        EXPECT_EQ(spelt.exitCode, 0) << spelt.err;
+        EXPECT_NE(spelt.out.find("Aldric joins as entity"), std::string::npos) << spelt.out;
+        const std::string kept = readFile(user.file("User.cfg"));
+        EXPECT_NE(kept.find("resumeGameChar \"Aldric\""), std::string::npos) << kept;
+        EXPECT_NE(kept.find("VirtualKey inventoryScreen b"), std::string::npos) << kept;
+        EXPECT_FALSE(std::filesystem::exists(user.file("user.cfg")));
+    }
+}
+
+// A stray entry spelt like the characters' folder, made by hand, which the
+// user folder may list before it: Continue resumes the character of the
+// last save (never "missing"), Quit keeps it Continue's, and a new
+// character's files all go into "Chars" beside the others, the stray left
+// as it is.
+TEST(CharacterFolderProgram, AStrayEntrySpeltLikeTheCharactersFolderIsPassedOver)
+{
+    struct Row {
+        const char* name;
+        bool folder;
+    };
+    for (const Row& row : {Row{"CHARS", false}, Row{"CHARS", true}, Row{"chars", true}}) {
+        SCOPED_TRACE(std::string(row.name) + (row.folder ? ", an empty folder" : ", a file"));
+        TempDir user;
+        RunResult first =
+            playUntilJoined(user, "set PlayerName Aldric\nset PlayerClass Warrior\nstart both 0\n");
+        ASSERT_EQ(first.exitCode, 0) << first.err;
+        const std::filesystem::path stray = user.path() / row.name;
+        if (row.folder) {
+            std::filesystem::create_directory(stray);
+        } else {
+            writeFileBytes(stray, {'x'});
+        }
+        RunResult resumed = playUntilJoined(user, "resumeGame\n");
+        EXPECT_EQ(resumed.exitCode, 0) << resumed.err;
+        EXPECT_NE(resumed.out.find("Aldric joins as entity"), std::string::npos) << resumed.out;
+        EXPECT_EQ(resumed.out.find("missing"), std::string::npos) << resumed.out;
+        EXPECT_NE(readFile(user.file("user.cfg")).find("resumeGameChar \"Aldric\""), std::string::npos);
+        RunResult made =
+            playUntilJoined(user, "set PlayerName Bryn\nset PlayerClass Mage\nstart both 0\n", "Bryn");
+        EXPECT_EQ(made.exitCode, 0) << made.err;
+        for (const char* file :
+             {"Bryn.chr", "Bryn.his", "Bryn.map", "Bryn.wld", "Aldric.chr", "global.sav", "global.sts"}) {
+            EXPECT_TRUE(std::filesystem::exists(user.path() / "Chars" / file)) << file;
+        }
+        if (row.folder) {
+            EXPECT_TRUE(std::filesystem::is_empty(stray));
+        } else {
+            EXPECT_EQ(readFileBytes(stray), std::vector<uint8_t>({'x'}));
+        }
+        EXPECT_NE(readFile(user.file("user.cfg")).find("resumeGameChar \"Bryn\""), std::string::npos);
+    }
+
+    // A user folder that cannot be listed still leads to "Chars" by its
+    // name: Continue of a character with no file there says it is missing,
+    // not that a file of it cannot be read.
+    TempDir user;
+    RunResult first = playUntilJoined(user, "set PlayerName Aldric\nset PlayerClass Warrior\nstart both 0\n");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    std::filesystem::permissions(user.path(),
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::owner_exec);
+    RunResult unlisted = withoutRootsRights([&] {
+        return runProgram(programArgs(user), "set resumeGameChar Dora\nresumeGame\nset StartMessage\nquit\n",
+                          true);
+    });
+    std::filesystem::permissions(user.path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(unlisted.exitCode, 0) << unlisted.err;
+    EXPECT_NE(unlisted.out.find(
+                  "StartMessage is \"Cannot resume Dora: its character file Chars/Dora.chr is missing.\""),
+              std::string::npos)
+        << unlisted.out;
 }

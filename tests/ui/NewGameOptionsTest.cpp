@@ -503,12 +503,14 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
         click("LoadCharacter::Back");
     }
 
-    // The characters' folder, then the user folder, that cannot be listed,
+    // The characters' folder, then the user folder (the characters' folder
+    // in it spelt so that only a listing finds it), that cannot be listed,
     // through two new programs each: no screen calls a character missing
     // (Load character says why it lists none, Continue why it cannot
-    // resume), Continue keeps its character through Quit, and New game
-    // takes no name it cannot check, nor makes a second characters' folder.
-    // Listed again, Continue resumes.
+    // resume), Delete on the empty Load character deletes nothing, Continue
+    // keeps its character through it and through Quit, and New game takes no
+    // name it cannot check, nor makes a second characters' folder. Listed
+    // again, Continue resumes.
     {
         using std::filesystem::perms;
         struct Unlisted {
@@ -523,6 +525,10 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
             SCOPED_TRACE(row.named);
             ASSERT_EQ(var("resumeGameChar"), "Aldra");
             quitProgram();
+            const bool spelt = row.named == "the user folder";
+            if (spelt) {
+                std::filesystem::rename(user.path() / "Chars", user.path() / "CHARS");
+            }
             std::filesystem::permissions(row.folder, row.mode);
             {
                 const UsersRights asUser;
@@ -533,10 +539,11 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
                     const auto* list = dynamic_cast<UIList*>(ui->findWidget("LoadCharacter::Characters"));
                     ASSERT_NE(list, nullptr);
                     EXPECT_TRUE(list->getItems().empty());
-                    EXPECT_EQ(var("StartMessage"),
-                              "The saved characters cannot be listed (" + row.named + ": " + denied +
-                                  ").\nThey are left as they are: let the game read that "
-                                  "folder, then try again.");
+                    const std::string listedNot = "The saved characters cannot be listed (" + row.named +
+                                                  ": " + denied +
+                                                  ").\nThey are left as they are: let the game read that "
+                                                  "folder, then try again.";
+                    EXPECT_EQ(var("StartMessage"), listedNot);
                     click("LoadCharacter::Back");
                     step();
                     click("Main::Continue");
@@ -546,7 +553,23 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
                         << var("StartMessage");
                     EXPECT_EQ(var("StartMessage").find("missing"), std::string::npos) << var("StartMessage");
                     EXPECT_EQ(var("resumeGameChar"), "Aldra");
+                    ASSERT_NO_FATAL_FAILURE(open("LoadCharacter", "LoadCharacter"));
+                    click("LoadCharacter::Delete");
+                    step();
+                    EXPECT_EQ(var("StartMessage"), listedNot);
+                    EXPECT_EQ(var("resumeGameChar"), "Aldra");
+                    click("LoadCharacter::Back");
+                    step();
+                    // New character says nothing left from the other pages.
                     ASSERT_NO_FATAL_FAILURE(open("NewGame", "NewCharacter"));
+                    EXPECT_EQ(var("StartMessage").find("cannot be listed"), std::string::npos)
+                        << var("StartMessage");
+                    click("NewCharacter::Back");
+                    click("Main::Continue");
+                    step();
+                    ASSERT_NO_FATAL_FAILURE(open("NewGame", "NewCharacter"));
+                    EXPECT_EQ(var("StartMessage").find("Cannot resume"), std::string::npos)
+                        << var("StartMessage");
                     setVar("PlayerName", "Pim");
                     setVar("CovenantName", "Pim Kin");
                     click("NewCharacter::Start");
@@ -563,6 +586,9 @@ TEST_F(NewGameOptions, ASavedCharactersNewWorldAndTheNewCharacterAfterIt)
                 }
             }
             std::filesystem::permissions(row.folder, perms::owner_all);
+            if (spelt) {
+                std::filesystem::rename(user.path() / "CHARS", user.path() / "Chars");
+            }
             const std::vector<uint8_t> settings = readFileBytes(user.path() / "user.cfg");
             EXPECT_NE(std::string(settings.begin(), settings.end()).find("resumeGameChar \"Aldra\""),
                       std::string::npos);

@@ -750,8 +750,8 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
     EXPECT_LE(timed[1].x1, 640.0f);
     // The start screens' message, in its longest kinds, drawn whole (every
     // letter of it, however its lines are broken) within its box and the
-    // screen. The lock's, the read-only folder's and the unreadable
-    // journal's name a user folder of 67 characters.
+    // screen. The lock's and the read-only folder's name a user folder of
+    // 67 characters.
     const std::string longName = "Wandering Soul Fenwy";
     const std::string userFolder = "/home/wandering-player/.local/share/Gloamreach/profiles/autumn-2024";
     ASSERT_EQ(userFolder.size(), 67u);
@@ -759,12 +759,6 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
         "The last save could not be finished (Chars/" + longName +
             ".map: Permission denied).\nNo game starts and no character is deleted until it is: let the game "
             "read and write its folder, then try again.",
-        "The last save could not be finished (save.jnl: Value too large for defined data type).\nNo game "
-        "starts and no "
-        "character is deleted until it is: let the game read " +
-            userFolder +
-            "/save.jnl, then try again. If it never can, remove that file, and the game goes on without that "
-            "save.",
         "Cannot resume " + longName + ": its character file chars/" + longName +
             ".chr cannot be read (Permission denied).\nIt is left as it is: let the game read it, then try "
             "again.",
@@ -793,19 +787,32 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
         // The ways out of a journal that cannot be read: the save finished
         // whole, or undone whole, or none known.
         "The last save could not be finished (save.jnl: Value too large for defined data type).\nNo game "
-        "starts and no character is deleted until it is: let the game read " +
-            userFolder +
-            "/save.jnl, then try again. If it never can, remove that file: the game then goes back to the "
-            "save "
-            "before, whole.",
+        "starts and no character is deleted until it is: let the game read "
+        "save.jnl, then try again. If it never can, remove that file: the game then goes back to the "
+        "save "
+        "before, whole.",
         "The last save could not be finished (save.jnl: Value too large for defined data type).\nNo game "
-        "starts and no character is deleted until it is: let the game read " +
-            userFolder +
-            "/save.jnl, then try again. If it never can, remove that file: the game then finishes that save "
-            "whole from its files.",
+        "starts and no character is deleted until it is: let the game read "
+        "save.jnl, then try again. If it never can, remove that file: the game then finishes that save "
+        "whole from its files.",
         "The last save could not be finished (save.jnl: Value too large for defined data type).\nNo game "
-        "starts and no character is deleted until it is: let the game read " +
-            userFolder + "/save.jnl and save.jnl.copy, then try again.",
+        "starts and no character is deleted until it is: let the game read "
+        "save.jnl and save.jnl.copy, then try again.",
+        // A folder on the way to a file of the save that may not be
+        // searched, or listed when the save's journal is gone.
+        "The last save could not be finished (the user folder: Input/output error).\nNo game starts and "
+        "no character is deleted until it is: let the game read and write its folder, then try again.",
+        // Delete that cannot delete.
+        "Cannot delete " + longName +
+            " (Chars: Permission denied).\nNothing of it is deleted: let the game read and write its folder, "
+            "then try again.",
+        longName + " is deleted, but not all of its files (Chars/" + longName +
+            ".map: Read-only file system).",
+        // The user folder beside the game used again.
+        "Saves are kept in /usr/local/games/gloamreach-1.0/data/User again; those made while it could not "
+        "be written are in /home/wandering-player/.local/share/gloamreach/User.\nThe settings file User.cfg "
+        "cannot be read "
+        "(Input/output error): settings changed now are not kept; it is read again at the next start.",
         // Folders that cannot be listed.
         "The saved characters cannot be listed (the user folder: Permission denied).\nThey are left as they "
         "are: let the game read that folder, then try again.",
@@ -840,9 +847,8 @@ TEST_F(ShippedLayout, TextsStayWithinTheirBoxes)
             // The main menu says too what becomes of settings changed meanwhile.
             texts.push_back(
                 "The last save could not be finished (save.jnl: Value too large for defined data "
-                "type).\nNo game starts and no character is deleted until it is: let the game read " +
-                userFolder +
-                "/save.jnl, then try again. If it never can, remove that file: the game then goes "
+                "type).\nNo game starts and no character is deleted until it is: let the game read "
+                "save.jnl, then try again. If it never can, remove that file: the game then goes "
                 "back to the save before, whole.\nSettings changed now are not kept.");
             texts.push_back(
                 "The user folder is not held for this program: run only one Gloamreach on it at a "

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 class CharacterCommandsTest : public ::testing::Test {
@@ -162,6 +165,26 @@ TEST_F(CharacterCommandsTest, DeleteTakesEveryFileOfTheNameRuleOnly)
     CharacterCommands::deleteCharacter({});
     EXPECT_FALSE(exists("chars/x.chr"));
     EXPECT_TRUE(exists("x.chr")) << "nothing outside chars/";
+
+    // A characters' folder it may not write in: nothing of Aldric is
+    // deleted, Continue keeps him, and Load character says why.
+    std::filesystem::permissions(user("chars"),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    {
+        const UsersRights asUser;
+        world.vars.setVar("PlayerName", "Aldric");
+        CharacterCommands::deleteCharacter({});
+    }
+    std::filesystem::permissions(user("chars"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(var("StartMessage"),
+              "Cannot delete Aldric (chars/Aldric.chr: " + std::string(std::strerror(EACCES)) +
+                  ").\nNothing of it is deleted: let the game read and write its folder, "
+                  "then try again.");
+    for (const char* kept :
+         {"chars/Aldric.chr", "chars/Aldric.his", "chars/Aldric.map", "chars/Aldric.wld"}) {
+        EXPECT_TRUE(exists(kept)) << kept;
+    }
+    EXPECT_EQ(var("resumeGameChar"), "ALDRIC");
 
     // A save that stands unfinished (its map cannot be put in place) would
     // bring Aldric's files back: Delete deletes nothing and says why, as the

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -144,7 +145,9 @@ std::vector<std::string> leftovers(const TempDir& dir)
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(dir.file("user"))) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".tmp") || name == FileSystem::kJournal || name == FileSystem::kJournalCopy) {
+        const bool own = name == "notes.tmp" || name == "Aldric.chr.bak.tmp";
+        if ((name.ends_with(".tmp") && !own) || name == FileSystem::kJournal ||
+            name == FileSystem::kJournalCopy) {
             names.push_back(name);
         }
     }
@@ -152,9 +155,10 @@ std::vector<std::string> leftovers(const TempDir& dir)
 }
 
 #if defined(__x86_64__)
-// The folder (by the end of its path) whose fsync fails, and with what.
-const char* g_failingFolder = nullptr;
-int g_folderSyncError = 0;
+// The folder or file (by the end of its path) whose trapped call fails, and
+// with what.
+const char* g_failingAt = nullptr;
+int g_failure = 0;
 
 // Every fsync of the thread comes here: a folder's whose path ends so fails
 // with the error, any other file is synced (by fdatasync, which is let
@@ -169,38 +173,66 @@ void onTrappedSync(int, siginfo_t*, void* context)
     const ssize_t length = ::readlink(link, path, sizeof path - 1);
     struct stat st;
     long result = 0;
-    const size_t suffix = std::strlen(g_failingFolder);
+    const size_t suffix = std::strlen(g_failingAt);
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && length >= static_cast<ssize_t>(suffix) &&
-        std::memcmp(path + length - static_cast<ssize_t>(suffix), g_failingFolder, suffix) == 0) {
-        result = -g_folderSyncError;
+        std::memcmp(path + length - static_cast<ssize_t>(suffix), g_failingAt, suffix) == 0) {
+        result = -g_failure;
     } else {
         result = ::syscall(SYS_fdatasync, fd) == 0 ? 0 : -errno;
     }
     registers->uc_mcontext.gregs[REG_RAX] = result;
 }
+
+// Every look (newfstatat) of the thread comes here: one at a path that ends
+// so fails with the error, any other is made by the older calls, which are
+// let through. Opening the file still works.
+void onTrappedLook(int, siginfo_t*, void* context)
+{
+    auto* registers = static_cast<ucontext_t*>(context);
+    const int folder = static_cast<int>(registers->uc_mcontext.gregs[REG_RDI]);
+    const char* path = reinterpret_cast<const char*>(registers->uc_mcontext.gregs[REG_RSI]);
+    const long out = registers->uc_mcontext.gregs[REG_RDX];
+    const int flags = static_cast<int>(registers->uc_mcontext.gregs[REG_R10]);
+    const size_t length = std::strlen(path);
+    const size_t suffix = std::strlen(g_failingAt);
+    long result = 0;
+    if (length >= suffix && std::memcmp(path + length - suffix, g_failingAt, suffix) == 0) {
+        result = -g_failure;
+    } else {
+        const long call = (flags & AT_SYMLINK_NOFOLLOW) != 0 ? SYS_lstat : SYS_stat;
+        char within[4096];
+        std::snprintf(within, sizeof within, "/proc/self/fd/%d/%s", folder, path);
+        const long done = length == 0 && (flags & AT_EMPTY_PATH) != 0 ? ::syscall(SYS_fstat, folder, out)
+                          : path[0] == '/' || folder == AT_FDCWD      ? ::syscall(call, path, out)
+                                                                      : ::syscall(call, within, out);
+        result = done == 0 ? 0 : -errno;
+    }
+    registers->uc_mcontext.gregs[REG_RAX] = result;
+}
 #endif
 
-// Runs the work on a thread of its own whose fsync calls are trapped: the
-// folder's fails with the error (the call itself, not the opening of the
-// folder before it).
-void failingFolderSyncs(const char* folder, int error, const std::function<void()>& work)
+// Runs the work on a thread of its own whose calls of the system call are
+// trapped to the handler (SIGSYS), or, without one, fail with the error.
+void withTrappedCall(long call, void (*handler)(int, siginfo_t*, void*), int error,
+                     const std::function<void()>& work)
 {
 #if defined(__x86_64__)
-    g_failingFolder = folder;
-    g_folderSyncError = error;
     struct sigaction trap {};
     struct sigaction before {};
-    trap.sa_sigaction = onTrappedSync;
+    trap.sa_sigaction = handler;
     trap.sa_flags = SA_SIGINFO;
-    ASSERT_EQ(sigaction(SIGSYS, &trap, &before), 0);
+    if (handler) {
+        ASSERT_EQ(sigaction(SIGSYS, &trap, &before), 0);
+    }
+    const uint32_t action = handler ? SECCOMP_RET_TRAP : SECCOMP_RET_ERRNO | static_cast<uint32_t>(error);
     std::thread trapped([&] {
         sock_filter filter[] = {
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
             BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
             BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, action),
             BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         };
         sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
@@ -210,9 +242,25 @@ void failingFolderSyncs(const char* folder, int error, const std::function<void(
         work();
     });
     trapped.join();
-    sigaction(SIGSYS, &before, nullptr);
+    if (handler) {
+        sigaction(SIGSYS, &before, nullptr);
+    }
 #else
-    GTEST_SKIP() << "the fsync trap is written for x86-64";
+    GTEST_SKIP() << "the system call traps are written for x86-64";
+#endif
+}
+
+// The work, with the call (fsync or newfstatat) at the folder or file whose
+// path ends so failing with the error: a folder's fsync itself, not the
+// opening of the folder before it; a file's look, while opening it works.
+void failingAt(long call, const char* path, int error, const std::function<void()>& work)
+{
+#if defined(__x86_64__)
+    g_failingAt = path;
+    g_failure = error;
+    withTrappedCall(call, call == __NR_fsync ? onTrappedSync : onTrappedLook, 0, work);
+#else
+    withTrappedCall(call, nullptr, error, work);
 #endif
 }
 
@@ -221,17 +269,21 @@ void failingFolderSyncs(const char* folder, int error, const std::function<void(
 // A sword moved from the stash to the bag, the save stopped at each of its
 // steps as a killed program stops: the next start finds the old pair or the
 // new one, never a mix (the sword in neither file, or in both), and nothing
-// of the stopped save is left lying about. Only once the journal has landed
-// is the save the new one. So too when the next start cannot open the
-// journal once (no file can be opened then), or cannot look at it (its
-// stat fails, here with a loop of links where it lies): without a copy of
-// the journal to finish from, it keeps the journal and its temporaries,
-// makes no save beside them, and the start after finishes it. And when the
-// journal and its copy stay unreadable for good and the player removes the
-// journal, as the start screens say: the save is finished whole from the
-// files it left, or undone whole when nothing of it was put in place. The
-// settings written on their own meanwhile (a key bound) are where the next
-// start reads them, or refused and the player told.
+// of the stopped save is left lying about (what is the player's own stays).
+// Only once the journal has landed is the save the new one. So too when the
+// next start cannot open the journal once (no file can be opened then), or
+// cannot look at it (its stat fails, here with a loop of links where it
+// lies): without a copy of the journal to finish from, it keeps the journal
+// and its temporaries, makes no save beside them, and the start after
+// finishes it. A journal whose stat fails but which opens is read and
+// finished. And when the journal and its copy stay unreadable for good and
+// the player removes the journal, as the start screens say: the save is
+// finished whole from the files it left, or undone whole when nothing of it
+// was put in place; a copy cut short says it landed as a whole one does;
+// and a folder that cannot be listed then (not readable, or its listing
+// failing) keeps the copy and every temporary until it can be. The settings
+// written on their own meanwhile (a key bound) are where the next start
+// reads them, or refused and the player told.
 TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
 {
     const StashAndBag before{"sword", "", "resume Aldric"};
@@ -258,19 +310,27 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
     constexpr size_t kCopied = 5;
     rlimit files{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &files), 0);
-    for (size_t run = 0; run < 4 * steps.size(); ++run) {
-        const size_t stop = run / 4;
-        const bool unreadable = run % 4 == 1;
-        const bool unseen = run % 4 == 2;
-        const bool wayOut = run % 4 == 3;
-        SCOPED_TRACE("stopped at " + steps[stop] + (unreadable ? ", the journal not opened once" : "") +
-                     (unseen ? ", the journal not looked at once" : "") +
-                     (wayOut ? ", the journal and its copy never read, the journal removed" : ""));
+    enum class Row { Plain, Unopened, Unseen, WayOut, Unlisted, UnseenButRead, CopyTorn, Count };
+    const char* const rowNames[] = {"",
+                                    ", the journal not opened once",
+                                    ", the journal not looked at once",
+                                    ", the journal and its copy never read, the journal removed",
+                                    ", the journal gone, the copy unreadable, a folder not listable",
+                                    ", the journal not looked at but readable",
+                                    ", the copy torn, the journal never read and removed"};
+    constexpr size_t kRows = static_cast<size_t>(Row::Count);
+    for (size_t run = 0; run < kRows * steps.size(); ++run) {
+        const size_t stop = run / kRows;
+        const Row row = static_cast<Row>(run % kRows);
+        SCOPED_TRACE("stopped at " + steps[stop] + rowNames[run % kRows]);
         TempDir dir;
         LogCapture capture;
         dir.write("user/Chars/global.sav", before.stash);
         dir.write("user/Chars/Aldric.chr", before.bag);
         dir.write("user/user.cfg", before.settings);
+        // The player's own.
+        dir.write("user/notes.tmp", "mine");
+        dir.write("user/Chars/Aldric.chr.bak.tmp", "mine");
         {
             FileSystem files(dir.file("base"), dir.file("user"));
             size_t step = 0;
@@ -286,6 +346,8 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
         EXPECT_EQ(stands, stop >= kLanded && stop + 1 < steps.size());
         const bool copied = std::filesystem::exists(dir.file("user/save.jnl.copy"));
         EXPECT_EQ(copied, stop >= kCopied && stop + 1 < steps.size());
+        const fs::path journal = dir.file("user/save.jnl");
+        const fs::path copy = dir.file("user/save.jnl.copy");
         // The settings written on their own while the start is refused.
         bool boundKept = false;
         const auto bindKey = [&] {
@@ -293,7 +355,7 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
             EXPECT_EQ(writeSettings(next, bound), kept);
             boundKept = kept;
         };
-        if (unreadable) {
+        if (row == Row::Unopened) {
             const auto left = leftovers(dir);
             const rlimit none{0, files.rlim_max};
             ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
@@ -306,9 +368,8 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
                 EXPECT_EQ(leftovers(dir), left) << "the journal or a temporary went";
             }
         }
-        if (unseen) {
+        if (row == Row::Unseen) {
             // Whether or not a journal stands, the start cannot tell.
-            const fs::path journal = dir.file("user/save.jnl");
             const fs::path aside = dir.file("user/journal.aside");
             std::error_code ec;
             if (stands) {
@@ -342,25 +403,86 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
                 fs::rename(aside, journal, ec);
             }
         }
-        if (wayOut && stands) {
-            const fs::path journal = dir.file("user/save.jnl");
-            const fs::path copy = dir.file("user/save.jnl.copy");
+        if (row == Row::UnseenButRead) {
+            // Read whole, it is finished; and once it is gone, a look that
+            // still fails is no journal.
+            for (int start = 1; start <= 2; ++start) {
+                bool recovered = false;
+                failingAt(__NR_newfstatat, "/save.jnl", EIO, [&] { recovered = next.recoverSaveSet(); });
+                EXPECT_TRUE(recovered) << start << ": " << next.getRecoveryMessage();
+                if (!recovered) {
+                    // As the start screens say.
+                    bindKey();
+                    fs::remove(journal);
+                    next.recoverSaveSet();
+                }
+            }
+            EXPECT_FALSE(fs::exists(journal));
+            if (!boundKept) {
+                bindKey();
+            }
+        }
+        if (row == Row::CopyTorn && copied) {
+            std::string text = readText(copy.string());
+            text.resize(text.size() / 2);
+            std::ofstream(copy, std::ios::binary | std::ios::trunc) << text;
+        }
+        if ((row == Row::WayOut || row == Row::CopyTorn || row == Row::Unlisted) && stands) {
             std::error_code ec;
             fs::permissions(journal, fs::perms::none, ec);
-            fs::permissions(copy, fs::perms::none, ec);
+            if (row != Row::CopyTorn) {
+                fs::permissions(copy, fs::perms::none, ec);
+            }
             {
                 const UsersRights asUser;
                 EXPECT_FALSE(next.recoverSaveSet());
                 EXPECT_EQ(next.getRecoveryError(), "save.jnl: " + std::string(std::strerror(EACCES)));
-                // The start screens say which way removing it goes.
+                // The start screens say which way removing it goes, and name
+                // it as it is named above.
                 EXPECT_NE(next.getRecoveryMessage().find(copied ? "finishes that save whole from its files"
                                                                 : "goes back to the save before, whole"),
                           std::string::npos)
                     << next.getRecoveryMessage();
-                bindKey();
+                EXPECT_NE(next.getRecoveryMessage().find("let the game read save.jnl, then try again."),
+                          std::string::npos)
+                    << next.getRecoveryMessage();
+                if (row != Row::Unlisted) {
+                    bindKey();
+                }
                 fs::remove(journal);
                 capture.clear();
-                EXPECT_TRUE(next.recoverSaveSet());
+                if (row != Row::Unlisted) {
+                    EXPECT_TRUE(next.recoverSaveSet());
+                }
+            }
+            if (row == Row::Unlisted) {
+                // Removed as told: the next starts, a folder not listed, keep
+                // the copy and what the save left, and say which folder.
+                const fs::path chars = dir.file("user/Chars");
+                const auto left = leftovers(dir);
+                fs::permissions(chars, fs::perms::owner_write | fs::perms::owner_exec);
+                {
+                    const UsersRights asUser;
+                    EXPECT_EQ(next.recoverSaveSet(), !copied);
+                    if (copied) {
+                        EXPECT_EQ(next.getRecoveryError(), "Chars: " + std::string(std::strerror(EACCES)));
+                    }
+                }
+                fs::permissions(chars, fs::perms::owner_all);
+                if (copied) {
+                    EXPECT_EQ(leftovers(dir), left) << "the copy or a temporary went";
+                    bool recovered = true;
+                    withTrappedCall(__NR_getdents64, nullptr, EIO, [&] {
+                        const UsersRights asUser;
+                        recovered = next.recoverSaveSet();
+                    });
+                    EXPECT_FALSE(recovered);
+                    EXPECT_EQ(next.getRecoveryError(), "the user folder: " + std::string(std::strerror(EIO)));
+                    EXPECT_EQ(leftovers(dir), left) << "the copy or a temporary went";
+                    capture.clear();
+                    const UsersRights asUser;
+                    EXPECT_TRUE(next.recoverSaveSet());
+                }
             }
             EXPECT_TRUE(capture.contains(copied ? "the last save is finished from the files it left"
                                                 : "they are removed and the previous save stays",
@@ -370,12 +492,15 @@ TEST(FileSystemSaveSet, AStopAtAnyStepLeavesTheOldSaveOrTheNewWhole)
         const StashAndBag found = readPair(dir);
         // Removing the journal finishes the save only where it could be
         // finished whole without it.
-        const bool landed = wayOut && stands ? copied : stop >= kLanded;
+        const bool removed = row == Row::WayOut || row == Row::CopyTorn || row == Row::Unlisted;
+        const bool landed = removed && stands ? copied : stop >= kLanded;
         EXPECT_EQ(found.stash, landed ? after.stash : before.stash);
         EXPECT_EQ(found.bag, landed ? after.bag : before.bag);
         EXPECT_EQ((found.stash == "sword") + (found.bag == "sword"), 1) << "the sword is not there once";
         EXPECT_EQ(found.settings, boundKept ? bound : landed ? after.settings : before.settings);
         EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
+        EXPECT_EQ(readText(dir.file("user/notes.tmp")), "mine");
+        EXPECT_EQ(readText(dir.file("user/Chars/Aldric.chr.bak.tmp")), "mine");
         // A save after the start is made whole again.
         EXPECT_TRUE(savePair(next, before));
         EXPECT_EQ(readPair(dir).stash, before.stash);
@@ -423,7 +548,7 @@ TEST(FileSystemSaveSet, AFileThatCannotBeWrittenKeepsTheWholeOldSave)
                                SyncRow{"/Chars", EINVAL, nullptr}}) {
         SCOPED_TRACE(std::string(row.folder) + ": " + std::strerror(row.error));
         bool saved = true;
-        failingFolderSyncs(row.folder, row.error, [&] { saved = savePair(files, {"", "sword", ""}); });
+        failingAt(__NR_fsync, row.folder, row.error, [&] { saved = savePair(files, {"", "sword", ""}); });
         EXPECT_EQ(saved, row.named == nullptr);
         EXPECT_EQ(files.saveSetLanded(), row.named == nullptr);
         EXPECT_TRUE(leftovers(dir).empty()) << leftovers(dir).front();
@@ -462,14 +587,14 @@ TEST(FileSystemSaveSet, AFileThatCannotBeWrittenKeepsTheWholeOldSave)
     fs::remove(dir.file("user/Chars/Aldric.chr"));
     dir.write("user/Chars/Aldric.chr", "");
     // One that can neither be looked at nor put in place stops the start,
-    // which names it, until it can be.
+    // which names the folder that may not be searched, until it can be.
     dir.write("user/save.jnl", journalOfTheBag);
     dir.write("user/Chars/Aldric.chr.tmp", "sword");
     fs::permissions(dir.file("user/Chars"), fs::perms::none);
     {
         const UsersRights asUser;
         EXPECT_FALSE(files.recoverSaveSet());
-        EXPECT_EQ(files.getRecoveryError(), "Chars/Aldric.chr.tmp: " + std::string(std::strerror(EACCES)));
+        EXPECT_EQ(files.getRecoveryError(), "Chars: " + std::string(std::strerror(EACCES)));
     }
     fs::permissions(dir.file("user/Chars"), fs::perms::owner_all);
     EXPECT_TRUE(files.recoverSaveSet());
