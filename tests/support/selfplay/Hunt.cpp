@@ -394,6 +394,10 @@ bool Hunt::itemsGone(Quest& quest) const
 
 bool Hunt::cannotFinish(Quest& quest) const
 {
+    if (!quest.isComplete() && quest.getTargetLevel() >= 0 &&
+        m_bot.journey.behindDeadlyLevel(preyLevel(quest))) {
+        return true;
+    }
     // Its hunt has spent long on the level its prey is sought on, every
     // block in reach explored, with none of its prey about and no
     // progress: the prey that may yet come there (a respawn, a straggler)

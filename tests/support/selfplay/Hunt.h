@@ -48,7 +48,8 @@ public:
     // has blocks still to populate or, as a quest's target, respawns the
     // monsters killed there), or its hunt has spent six game minutes on
     // the level its prey is sought on, every block in reach explored, with
-    // none of its prey about and no progress.
+    // none of its prey about and no progress; or it lies on or behind a
+    // level the player keeps dying on (Journey::behindDeadlyLevel).
     bool cannotFinish(Quest& quest) const;
 
     // What was known of quests the player no longer holds is forgotten.

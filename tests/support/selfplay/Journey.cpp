@@ -320,10 +320,33 @@ void Journey::noteDeath(const ZonePosition& where)
     });
     m_deaths.push_back({where, frame()});
     if (again && where.zone > 0) {
-        m_shunned[where.zone] = {frame() + kShunFrames, ownLevel()};
+        Shunned& shunned = m_shunned[where.zone];
+        const int times = ownLevel() < shunned.ownLevel + kOutgrowLevels ? shunned.times + 1 : 1;
+        shunned = {frame() + kShunFrames, ownLevel(), times};
         m_trainingUntil = 0;
-        trace(formatString("keeps off level %d, where it died twice", where.zone).c_str());
+        trace(formatString("keeps off level %d, where it died twice%s", where.zone,
+                           times > 1 ? " again: its quests there and beyond are given up" : "")
+                  .c_str());
     }
+}
+
+bool Journey::behindDeadlyLevel(int goal) const
+{
+    std::set<int> deadly;
+    for (const auto& [level, shunned] : m_shunned) {
+        if (shunned.times > 1 && ownLevel() < shunned.ownLevel + kOutgrowLevels) {
+            deadly.insert(level);
+        }
+    }
+    if (deadly.empty() || goal < 0) {
+        return false;
+    }
+    const LevelFlood flood = RoutePlanner::floodLevel(player()->getPosition());
+    if (deadly.contains(goal) || goal == flood.zone) {
+        return deadly.contains(goal);
+    }
+    const LevelStep step = m_bot.planner.stepTowards(goal, flood, -1, deadly);
+    return !step.gate && step.side < 0;
 }
 
 bool Journey::shuns(int level) const

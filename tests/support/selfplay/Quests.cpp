@@ -193,9 +193,11 @@ bool Quests::solveQuest()
 
 int Quests::questRank(int id) const
 {
-    const Quest* quest = Game::get().getQuest(id);
-    // None on a level it keeps off after dying there twice.
-    if (!quest || !quest->isInUse() || player()->hasQuest(id) || m_bot.journey.shuns(quest->targetLevel)) {
+    Quest* quest = Game::get().getQuest(id);
+    // None on a level it keeps off after dying there twice, nor on or
+    // behind one that keeps killing it.
+    if (!quest || !quest->isInUse() || player()->hasQuest(id) || m_bot.journey.shuns(quest->targetLevel) ||
+        m_bot.journey.behindDeadlyLevel(quest->targetLevel)) {
         return 0;
     }
     switch (static_cast<QuestType>(quest->type)) {
