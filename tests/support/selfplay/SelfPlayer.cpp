@@ -468,6 +468,10 @@ void SelfPlayer::decide(Figures& figures)
     // thing its quests ask for lying near is taken up before the next
     // fight but one at hand.
     const bool homeward = bot.raids.homewardToRaid();
+    if (homeward && bot.gates.scrollHomeBeforeFight()) {
+        c.branch = "raided";
+        return;
+    }
     const int wanted = bot.loot.wantedNear(homeward);
     const int foe = bot.fights.choose(homeward, wanted);
     if (foe >= 0 && bot.fights.leaveIfUnreachable(foe)) {
