@@ -55,6 +55,13 @@ public:
     // What was known of quests the player no longer holds is forgotten.
     void forgetDropped();
 
+    // The player walks to the nearest reachable cell of a block no player
+    // has neared yet (its monsters come then, and would-be recruits with
+    // them): on a level with none of its quests' prey about, and on the
+    // level it looks for would-be recruits on. False when none is left in
+    // reach.
+    bool explore();
+
 private:
     // No thing a quest of things on its level asks for lies there, and
     // none is still to be placed.
@@ -70,11 +77,6 @@ private:
 
     // Whether an actor's death counts for a held quest that is not done.
     bool countsFor(const Quest& held, const Actor& actor) const;
-
-    // On a level with none of its quests' prey about, the player walks to
-    // the nearest reachable cell of a block no player has neared yet (its
-    // monsters come then). False when none is left in reach.
-    bool explore();
 
     // A captive of a held rescue quest is walked up to and clicked; its
     // window's Rescue button frees it.

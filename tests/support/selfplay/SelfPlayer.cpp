@@ -599,6 +599,13 @@ void SelfPlayer::decide(Figures& figures)
         c.branch = "hunt";
         return;
     }
+    // A random walk to a far block finds no path from where it enters a
+    // level: it stood at the edge until its search there lapsed.
+    if (bot.journey.exploresForRecruits() && bot.journey.journeyGoal() == player->getPosition().zone &&
+        bot.hunt.explore()) {
+        c.branch = "explore";
+        return;
+    }
     bot.walker.wander();
 }
 
