@@ -30,11 +30,13 @@ int Journey::journeyGoal() const
     if (m_bot.push.pushing() && m_bot.push.goal() >= 0) {
         return m_bot.push.goal();
     }
-    // Of the quests to do, the one with the weakest monsters; one too
-    // strong for the player waits until it has gained levels elsewhere, or
-    // until its level has stood a while.
+    // Of the quests to do, the one with the weakest monsters, but a
+    // package first while its level is within reach: it runs out of time.
+    // One too strong for the player waits until it has gained levels
+    // elsewhere, or until its level has stood a while.
     int goal = -1;
     int goalMonsters = 0;
+    int goalWeight = 0;
     m_pursued = -1;
     for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
         Quest* quest = player()->getQuest(slot);
@@ -51,11 +53,17 @@ int Journey::journeyGoal() const
                 return giver->getPosition().zone;
             }
         } else if (quest->getTargetLevel() >= 0 && !m_bot.quests.setAside(quest->id) &&
-                   !m_bot.hunt.preyGone(*quest) && !shuns(m_bot.hunt.preyLevel(*quest)) &&
-                   (goal < 0 || Quests::targetMonsterLevel(*quest) < goalMonsters)) {
-            goal = m_bot.hunt.preyLevel(*quest);
-            goalMonsters = Quests::targetMonsterLevel(*quest);
-            m_pursued = quest->id;
+                   !m_bot.hunt.preyGone(*quest) && !shuns(m_bot.hunt.preyLevel(*quest))) {
+            const int monsters = Quests::targetMonsterLevel(*quest);
+            const int weight = quest->type == toIndex(QuestType::Delivery) && monsters <= ownLevel() + reach()
+                                   ? -1
+                                   : monsters;
+            if (goal < 0 || weight < goalWeight) {
+                goal = m_bot.hunt.preyLevel(*quest);
+                goalMonsters = monsters;
+                goalWeight = weight;
+                m_pursued = quest->id;
+            }
         }
     }
     if (goal > 0 && goalMonsters > ownLevel() + reach()) {
