@@ -89,14 +89,17 @@ int Journey::journeyGoal() const
     // A house without a guard, with the crystals for one, calls it home
     // first: a guard holds the stone while the player is away, and
     // looking for recruits it would stay away for good.
-    const int recruitAt = m_bot.recruits.recruitLevel();
+    // A package's time runs out: it is handed over before recruits and
+    // guards are seen to.
+    const bool delivering = goalWeight < 0;
+    const int recruitAt = delivering ? -1 : m_bot.recruits.recruitLevel();
     if (recruitAt >= 0) {
         goal = recruitAt;
         m_pursued = -1;
-    } else if (m_bot.recruits.guardWanted()) {
+    } else if (!delivering && m_bot.recruits.guardWanted()) {
         goal = player()->getCovenant()->housePosition.zone;
         m_pursued = -1;
-    } else if (const int ground = recruitGround(); ground >= 0) {
+    } else if (const int ground = delivering ? -1 : recruitGround(); ground >= 0) {
         goal = ground;
         m_pursued = -1;
     }
