@@ -577,8 +577,10 @@ Quest* openQuestOfType(QuestType type)
 // Game's quest is over: a quest of one monster's death whose monster lives
 // and is no enemy. One whose monster is a foe is kept, and so is a kill quest
 // none of whose prey stands anywhere while its level, a quest's target,
-// brings back the monsters killed there (its prey among them). A copy of
-// the menus whose question has no "Give up" button fails the run.
+// brings back the monsters killed there (its prey among them), and a
+// Delivery, whose package the player takes to the one waiting for it
+// (a click on that one, and "Deliver" in its window). A copy of the menus
+// whose question has no "Give up" button fails the run.
 TEST(ClientSelfPlayShort, AQuestItCannotFinishIsGivenUpInTheQuestLog)
 {
     // Each row makes its quest of the new world's and says whether to give
@@ -588,6 +590,8 @@ TEST(ClientSelfPlayShort, AQuestItCannotFinishIsGivenUpInTheQuestLog)
         std::function<Quest*()> make;
         bool givenUp;
         bool questionWithoutButton = false;
+        bool delivered = false;
+        int minutes = 5; // its way there: a package's one waits a few levels off
     };
     const auto uniqueMonster = [](bool foe) {
         Quest* quest = openQuestOfType(QuestType::UniqueMonsterSpotted);
@@ -616,11 +620,17 @@ TEST(ClientSelfPlayShort, AQuestItCannotFinishIsGivenUpInTheQuestLog)
         }
         return quest;
     };
+    const auto delivery = [] {
+        Quest* quest = Game::get().generateQuests(toIndex(QuestType::Delivery), nullptr, -1);
+        return quest && quest->type == toIndex(QuestType::Delivery) && quest->getQuestEntity() ? quest
+                                                                                               : nullptr;
+    };
     const Row rows[] = {
         {"its one monster is no enemy", [&] { return uniqueMonster(false); }, true},
         {"its one monster is a foe", [&] { return uniqueMonster(true); }, false},
         {"no prey of its kills stands, but its level brings them back", killsWithNoPreyLeft, false},
         {"the question has no Give up button", [&] { return uniqueMonster(false); }, false, true},
+        {"a Delivery, its package taken to the one waiting for it", delivery, false, false, true, 8},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -646,7 +656,8 @@ TEST(ClientSelfPlayShort, AQuestItCannotFinishIsGivenUpInTheQuestLog)
         player.setSpan(20 * kFramesPerMinute);
         Figures figures;
         // The player looks at its quests between its other doings.
-        while (figures.frames < 5 * kFramesPerMinute && figures.questsGivenUp == 0 && faults.empty()) {
+        while (figures.frames < row.minutes * kFramesPerMinute && figures.questsGivenUp == 0 &&
+               figures.deliveriesDone == 0 && faults.empty()) {
             player.play(1, figures);
         }
         if (row.questionWithoutButton) {
@@ -662,6 +673,11 @@ TEST(ClientSelfPlayShort, AQuestItCannotFinishIsGivenUpInTheQuestLog)
         ASSERT_TRUE(faults.empty()) << faults.front();
         // A quest kept may be finished meanwhile.
         EXPECT_EQ(figures.questsGivenUp, row.givenUp ? 1 : 0);
+        if (row.delivered) {
+            EXPECT_EQ(figures.deliveriesTaken, 1);
+            EXPECT_EQ(figures.deliveriesDone, 1) << "the package never reached the one waiting for it";
+            EXPECT_TRUE(!held->hasQuest(id) || held->getQuest(slot)->isComplete());
+        }
         if (!row.givenUp) {
             continue;
         }

@@ -17,6 +17,12 @@ struct Figures {
     int questsBeyondTutorial = 0; // quests other than the tutorial's solved and paid
     int questsRewarded = 0;       // quests whose reward arrived
     int questsGivenUp = 0;        // held quests it could not finish, given up in the quest log
+    // Delivery quests: taken, their package handed over, given up, and
+    // lost held (their time ran out, or their receiver was killed).
+    int deliveriesTaken = 0;
+    int deliveriesDone = 0;
+    int deliveriesGivenUp = 0;
+    int deliveriesLapsed = 0;
     int bought = 0;
     int sold = 0;
     int equipped = 0;

@@ -221,8 +221,10 @@ bool Gates::wakeLevelGate()
 bool Gates::homeByScroll()
 {
     const int here = player()->getPosition().zone;
-    if (const auto* near = dynamic_cast<const Gate*>(player()->getGate(0, 0));
-        near && near->getPosition().zone == here) {
+    // Its pair's gate on this level, when at hand: one opened on an earlier
+    // stay far across the level (or beyond a wall) is left for a new one
+    // where it stands.
+    if (const Gate* near = scrollGateAtHand()) {
         m_bot.walker.takeGate(*near);
         return true;
     }
@@ -247,6 +249,22 @@ bool Gates::homeByScroll()
     m_scrollReadAt = frame();
     trace("reads a scroll of return");
     return true;
+}
+
+const Gate* Gates::scrollGateAtHand() const
+{
+    const auto* near = dynamic_cast<const Gate*>(player()->getGate(0, 0));
+    return near && near->getPosition().zone == player()->getPosition().zone &&
+                   distance(near->getPosition(), player()->getPosition()) <= kScrollGateAtHand &&
+                   RoutePlanner::floodLevel(player()->getPosition()).reaches(near->getPosition())
+               ? near
+               : nullptr;
+}
+
+bool Gates::scrollHomeBeforeFight()
+{
+    const bool opening = m_scrollZone == player()->getPosition().zone && !scrollGateAtHand();
+    return !opening && homeByScroll();
 }
 
 bool Gates::homeByLevelGate()

@@ -36,6 +36,11 @@ public:
     // (or into its pair's gate on this level, opened before). A level where
     // no gate opened is walked from.
     bool homeByScroll();
+    // The same before any fight, as a player raided far from home reads its
+    // scroll with foes about it (they held it there until the raid was
+    // over): the scroll read and its gate stepped into come first; while the
+    // gate opens the fight goes on.
+    bool scrollHomeBeforeFight();
 
     // Called home (a quest to hand in, a raid on its stone) the player takes
     // its level's gate: the first use activates it, the next carries it home.
@@ -59,6 +64,9 @@ private:
     // How far off its level's woken gate is taken home rather than a
     // scroll of return read.
     static constexpr float kGateAtHand = 1000.0f;
+    // How far off its scroll's gate of an earlier reading is walked to
+    // rather than a new one opened where it stands (in five seconds).
+    static constexpr float kScrollGateAtHand = 500.0f;
     // How near its level's gate the player turns aside to wake it on its
     // first stay on a level.
     static constexpr float kWakeNear = 1200.0f;
@@ -67,6 +75,10 @@ private:
     // way to the goal is shortest, when it is shorter by two levels or more
     // than the way from where the player stands; -1 for none.
     int gateNearest(int goal) const;
+
+    // Its scroll's gate on the player's level, near enough to walk to
+    // during a raid; null for none.
+    const Gate* scrollGateAtHand() const;
 
     ZonePosition m_stillAt; // where the player has stood since
     int m_stillSince = 0;   // this frame

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 
 namespace selfplay {
@@ -110,6 +111,15 @@ bool Hunt::hunt()
         m_lastPreyAt = frame();
         m_prey = -1;
     }
+    // A package is handed over before the hunt: its receiver waits on its
+    // own, where a captive is freed once no foe stands near it.
+    std::vector<Quest*> deliveries;
+    std::copy_if(held.begin(), held.end(), std::back_inserter(deliveries),
+                 [](const Quest* quest) { return quest->type == toIndex(QuestType::Delivery); });
+    if (meetPerson(deliveries)) {
+        m_lastPreyAt = frame();
+        return true;
+    }
     const int prey = nearest(
         [&](Entity* e) {
             // A thing a quest asks for, lying on the ground: the loot
@@ -130,7 +140,7 @@ bool Hunt::hunt()
                                            [&](const Quest* quest) { return countsFor(*quest, *actor); });
         },
         1.0e9f, false);
-    if (prey < 0 && !training && rescue(held)) {
+    if (prey < 0 && !training && meetPerson(held)) {
         m_lastPreyAt = frame();
         return true;
     }
@@ -277,37 +287,45 @@ bool Hunt::explore()
     return true;
 }
 
-bool Hunt::rescue(const std::vector<Quest*>& held)
+bool Hunt::meetPerson(const std::vector<Quest*>& held)
 {
     for (const Quest* quest : held) {
-        const Entity* captive = Quests::isRescue(*quest) ? quest->getQuestEntity() : nullptr;
-        if (!captive || captive->getPosition().zone != player()->getPosition().zone) {
+        const Entity* person = Quests::meetsPerson(*quest) ? quest->getQuestEntity() : nullptr;
+        if (!person || person->getPosition().zone != player()->getPosition().zone) {
             continue;
         }
-        if (m_rescuing != quest->id || m_rescueSince < m_ctx.arrivedAt) {
-            m_rescuing = quest->id;
-            m_rescueSince = frame();
-        } else if (frame() > m_rescueSince + 3 * kFramesPerMinute) {
-            // Not freed in three minutes (foes about it, no way to it).
-            trace("leaves its captive for a while");
+        const bool delivery = quest->type == toIndex(QuestType::Delivery);
+        if (m_meeting != quest->id || m_meetingSince < m_ctx.arrivedAt) {
+            m_meeting = quest->id;
+            m_meetingSince = frame();
+        } else if (frame() > m_meetingSince + 3 * kFramesPerMinute) {
+            // Not reached in three minutes (foes about it, no way to it).
+            trace(delivery ? "leaves the one waiting for its package for a while"
+                           : "leaves its captive for a while");
             m_bot.quests.putAside(quest->id, frame() + 10 * kFramesPerMinute);
-            m_rescuing = -1;
+            ++m_unmet[quest->id];
+            m_meeting = -1;
             continue;
         }
-        EntityClient* clickable = mirrorOf(captive->getEntityNumber());
-        if (menuShown("NpcRescueMenu") && mirror()->getTarget(false) == clickable) {
-            if (!clickWidget(shownWidget("NpcRescueMenu::Rescue"))) {
-                fault() << "the rescue window has no Rescue button";
+        // A click on the person walks up and opens its window: a captive's
+        // (action 26) frees it, a receiver's (action 27) takes the package.
+        const int action = delivery ? 27 : 26;
+        const char* window = delivery ? "NpcDeliveryMenu" : "NpcRescueMenu";
+        const std::string button = delivery ? "NpcDeliveryMenu::Deliver" : "NpcRescueMenu::Rescue";
+        EntityClient* clickable = mirrorOf(person->getEntityNumber());
+        if (menuShown(window) && mirror()->getTarget(false) == clickable) {
+            if (!clickWidget(shownWidget(button))) {
+                fault() << "the " << window << " window has no " << button.substr(button.find("::") + 2)
+                        << " button";
             }
-            trace("frees a captive");
+            trace(delivery ? "delivers a package" : "frees a captive");
             groundClick();
             return true;
         }
-        // A click on it walks up and opens its window (action 26).
-        if (!clickable || distance(captive->getPosition(), player()->getPosition()) > 300.0f) {
-            m_bot.walker.walkTo(captive->getPosition());
+        if (!clickable || distance(person->getPosition(), player()->getPosition()) > 300.0f) {
+            m_bot.walker.walkTo(person->getPosition());
         } else if (mirror()->getTarget(false) != clickable ||
-                   (mirror()->action != PlayerClient::kActionApproach && mirror()->action != 26)) {
+                   (mirror()->action != PlayerClient::kActionApproach && mirror()->action != action)) {
             mirror()->selectEntity(clickable);
         }
         return true;
@@ -318,7 +336,7 @@ bool Hunt::rescue(const std::vector<Quest*>& held)
 bool Hunt::preyGone(Quest& quest) const
 {
     const auto type = static_cast<QuestType>(quest.type);
-    const bool kills = (Quests::zoneBound(quest) && !Quests::isRescue(quest)) ||
+    const bool kills = (Quests::zoneBound(quest) && !Quests::meetsPerson(quest)) ||
                        type == QuestType::KillMonsters || type == QuestType::MonsterQuestItem ||
                        type == QuestType::ArmorsmithMonsterQuestItem ||
                        type == QuestType::WeaponsmithMonsterQuestItem || type == QuestType::DeadlyPoison ||
@@ -394,6 +412,18 @@ bool Hunt::itemsGone(Quest& quest) const
 
 bool Hunt::cannotFinish(Quest& quest) const
 {
+    if (!quest.isComplete() && quest.getTargetLevel() >= 0 &&
+        m_bot.journey.behindDeadlyLevel(preyLevel(quest))) {
+        return true;
+    }
+    // A package whose receiver it could not reach twice, three minutes
+    // each: its time runs out meanwhile, and a quest more likely done
+    // takes the slot.
+    const auto unmet = m_unmet.find(quest.id);
+    if (quest.type == toIndex(QuestType::Delivery) && !quest.isComplete() && unmet != m_unmet.end() &&
+        unmet->second >= 2) {
+        return true;
+    }
     // Its hunt has spent long on the level its prey is sought on, every
     // block in reach explored, with none of its prey about and no
     // progress: the prey that may yet come there (a respawn, a straggler)
@@ -476,6 +506,7 @@ void Hunt::forgetDropped()
     std::erase_if(m_preyLevels, [&](const auto& prey) { return !player()->hasQuest(prey.first); });
     std::erase_if(m_preyGone, [&](const auto& prey) { return !player()->hasQuest(prey.first); });
     std::erase_if(m_preylessTime, [&](const auto& time) { return !player()->hasQuest(time.first); });
+    std::erase_if(m_unmet, [&](const auto& unmet) { return !player()->hasQuest(unmet.first); });
 }
 
 } // namespace selfplay

@@ -48,11 +48,20 @@ public:
     // has blocks still to populate or, as a quest's target, respawns the
     // monsters killed there), or its hunt has spent six game minutes on
     // the level its prey is sought on, every block in reach explored, with
-    // none of its prey about and no progress.
+    // none of its prey about and no progress; or a package whose receiver
+    // it twice failed to reach; or it lies on or behind a level the player
+    // keeps dying on (Journey::behindDeadlyLevel).
     bool cannotFinish(Quest& quest) const;
 
     // What was known of quests the player no longer holds is forgotten.
     void forgetDropped();
+
+    // The player walks to the nearest reachable cell of a block no player
+    // has neared yet (its monsters come then, and would-be recruits with
+    // them): on a level with none of its quests' prey about, and on the
+    // level it looks for would-be recruits on. False when none is left in
+    // reach.
+    bool explore();
 
 private:
     // No thing a quest of things on its level asks for lies there, and
@@ -70,22 +79,19 @@ private:
     // Whether an actor's death counts for a held quest that is not done.
     bool countsFor(const Quest& held, const Actor& actor) const;
 
-    // On a level with none of its quests' prey about, the player walks to
-    // the nearest reachable cell of a block no player has neared yet (its
-    // monsters come then). False when none is left in reach.
-    bool explore();
-
-    // A captive of a held rescue quest is walked up to and clicked; its
-    // window's Rescue button frees it.
-    bool rescue(const std::vector<Quest*>& held);
+    // The person of a held quest on the player's level, a captive or one
+    // waiting for a package, is walked up to and clicked; its window's
+    // button frees it or hands the package over.
+    bool meetPerson(const std::vector<Quest*>& held);
 
     int m_lastPreyAt = 0;
     int m_huntZone = -1;
     int m_prey = -1;
     int m_preyUntil = 0;
     std::map<int, int> m_leftPrey; // prey the hunt left: until which frame
-    int m_rescuing = -1;
-    int m_rescueSince = 0;                                   // when it began on the captive
+    int m_meeting = -1;
+    int m_meetingSince = 0;     // when it began on the quest's person
+    std::map<int, int> m_unmet; // quest id: the times its person was left unreached
     mutable std::map<int, std::pair<int, int>> m_preyLevels; // quest id: until which frame, level
     mutable std::map<int, std::pair<int, bool>> m_preyGone;  // quest id: until which frame, gone
     std::map<int, std::pair<int, int>> m_preylessTime;       // quest id: frames hunted without prey, progress

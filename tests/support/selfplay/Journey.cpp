@@ -30,11 +30,13 @@ int Journey::journeyGoal() const
     if (m_bot.push.pushing() && m_bot.push.goal() >= 0) {
         return m_bot.push.goal();
     }
-    // Of the quests to do, the one with the weakest monsters; one too
-    // strong for the player waits until it has gained levels elsewhere, or
-    // until its level has stood a while.
+    // Of the quests to do, the one with the weakest monsters, but a
+    // package first while its level is within reach: it runs out of time.
+    // One too strong for the player waits until it has gained levels
+    // elsewhere, or until its level has stood a while.
     int goal = -1;
     int goalMonsters = 0;
+    int goalWeight = 0;
     m_pursued = -1;
     for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
         Quest* quest = player()->getQuest(slot);
@@ -51,11 +53,17 @@ int Journey::journeyGoal() const
                 return giver->getPosition().zone;
             }
         } else if (quest->getTargetLevel() >= 0 && !m_bot.quests.setAside(quest->id) &&
-                   !m_bot.hunt.preyGone(*quest) && !shuns(m_bot.hunt.preyLevel(*quest)) &&
-                   (goal < 0 || Quests::targetMonsterLevel(*quest) < goalMonsters)) {
-            goal = m_bot.hunt.preyLevel(*quest);
-            goalMonsters = Quests::targetMonsterLevel(*quest);
-            m_pursued = quest->id;
+                   !m_bot.hunt.preyGone(*quest) && !shuns(m_bot.hunt.preyLevel(*quest))) {
+            const int monsters = Quests::targetMonsterLevel(*quest);
+            const int weight = quest->type == toIndex(QuestType::Delivery) && monsters <= ownLevel() + reach()
+                                   ? -1
+                                   : monsters;
+            if (goal < 0 || weight < goalWeight) {
+                goal = m_bot.hunt.preyLevel(*quest);
+                goalMonsters = monsters;
+                goalWeight = weight;
+                m_pursued = quest->id;
+            }
         }
     }
     if (goal > 0 && goalMonsters > ownLevel() + reach()) {
@@ -81,14 +89,17 @@ int Journey::journeyGoal() const
     // A house without a guard, with the crystals for one, calls it home
     // first: a guard holds the stone while the player is away, and
     // looking for recruits it would stay away for good.
-    const int recruitAt = m_bot.recruits.recruitLevel();
+    // A package's time runs out: it is handed over before recruits and
+    // guards are seen to.
+    const bool delivering = goalWeight < 0;
+    const int recruitAt = delivering ? -1 : m_bot.recruits.recruitLevel();
     if (recruitAt >= 0) {
         goal = recruitAt;
         m_pursued = -1;
-    } else if (m_bot.recruits.guardWanted()) {
+    } else if (!delivering && m_bot.recruits.guardWanted()) {
         goal = player()->getCovenant()->housePosition.zone;
         m_pursued = -1;
-    } else if (const int ground = recruitGround(); ground >= 0) {
+    } else if (const int ground = delivering ? -1 : recruitGround(); ground >= 0) {
         goal = ground;
         m_pursued = -1;
     }
@@ -320,10 +331,33 @@ void Journey::noteDeath(const ZonePosition& where)
     });
     m_deaths.push_back({where, frame()});
     if (again && where.zone > 0) {
-        m_shunned[where.zone] = {frame() + kShunFrames, ownLevel()};
+        Shunned& shunned = m_shunned[where.zone];
+        const int times = ownLevel() < shunned.ownLevel + kOutgrowLevels ? shunned.times + 1 : 1;
+        shunned = {frame() + kShunFrames, ownLevel(), times};
         m_trainingUntil = 0;
-        trace(formatString("keeps off level %d, where it died twice", where.zone).c_str());
+        trace(formatString("keeps off level %d, where it died twice%s", where.zone,
+                           times > 1 ? " again: its quests there and beyond are given up" : "")
+                  .c_str());
     }
+}
+
+bool Journey::behindDeadlyLevel(int goal) const
+{
+    std::set<int> deadly;
+    for (const auto& [level, shunned] : m_shunned) {
+        if (shunned.times > 1 && ownLevel() < shunned.ownLevel + kOutgrowLevels) {
+            deadly.insert(level);
+        }
+    }
+    if (deadly.empty() || goal < 0) {
+        return false;
+    }
+    const LevelFlood flood = RoutePlanner::floodLevel(player()->getPosition());
+    if (deadly.contains(goal) || goal == flood.zone) {
+        return deadly.contains(goal);
+    }
+    const LevelStep step = m_bot.planner.stepTowards(goal, flood, -1, deadly);
+    return !step.gate && step.side < 0;
 }
 
 bool Journey::shuns(int level) const

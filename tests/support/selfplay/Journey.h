@@ -76,6 +76,11 @@ public:
     // has gained kOutgrowLevels since. A death in its own town is no place's.
     void noteDeath(const ZonePosition& where);
     bool shuns(int level) const;
+    // Back on a level it kept off, it died twice there again: until it has
+    // gained kOutgrowLevels since, the level is deadly, and a quest there or
+    // behind it (every way to it passes a deadly level) is given up as a
+    // player gives one up that kills it on the way time after time.
+    bool behindDeadlyLevel(int goal) const;
     std::set<int> shunnedLevels() const;
     // No way to the goal but through a level it shuns: the quest it pursues
     // there waits, the level it would train on is barred. False for a goal
@@ -119,6 +124,7 @@ private:
     struct Shunned {
         int until = 0;
         int ownLevel = 0; // the player's level when it began
+        int times = 0;    // the times it has kept off the level since it last gained kOutgrowLevels
     };
     std::vector<Death> m_deaths;
     std::map<int, Shunned> m_shunned; // level

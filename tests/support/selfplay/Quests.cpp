@@ -59,12 +59,13 @@ int Quests::targetMonsterLevel(Quest& quest)
 
 bool Quests::zoneBound(const Quest& quest)
 {
-    return quest.countsKillsOnTargetLevelOnly() || isRescue(quest);
+    return quest.countsKillsOnTargetLevelOnly() || meetsPerson(quest);
 }
 
-bool Quests::isRescue(const Quest& quest)
+bool Quests::meetsPerson(const Quest& quest)
 {
-    return quest.type == toIndex(QuestType::RescueNpc) || quest.type == toIndex(QuestType::Kidnapping);
+    return quest.type == toIndex(QuestType::RescueNpc) || quest.type == toIndex(QuestType::Kidnapping) ||
+           quest.type == toIndex(QuestType::Delivery);
 }
 
 std::array<int, 4> Quests::holdings() const
@@ -193,9 +194,11 @@ bool Quests::solveQuest()
 
 int Quests::questRank(int id) const
 {
-    const Quest* quest = Game::get().getQuest(id);
-    // None on a level it keeps off after dying there twice.
-    if (!quest || !quest->isInUse() || player()->hasQuest(id) || m_bot.journey.shuns(quest->targetLevel)) {
+    Quest* quest = Game::get().getQuest(id);
+    // None on a level it keeps off after dying there twice, nor on or
+    // behind one that keeps killing it.
+    if (!quest || !quest->isInUse() || player()->hasQuest(id) || m_bot.journey.shuns(quest->targetLevel) ||
+        m_bot.journey.behindDeadlyLevel(quest->targetLevel)) {
         return 0;
     }
     switch (static_cast<QuestType>(quest->type)) {
@@ -231,6 +234,11 @@ int Quests::questRank(int id) const
     case QuestType::StoryKillDraaienMage:
     case QuestType::StoryDraaienArmy:
     case QuestType::WarAgainstBarbarians:
+    // A package handed over through the window of the one waiting for it,
+    // before its time runs out: none whose level is beyond the player's
+    // reach.
+    case QuestType::Delivery:
+        return targetMonsterLevel(*quest) <= ownLevel() + m_bot.journey.reach() ? 2 : 0;
     // A captive freed through its window once no foe stands near it.
     case QuestType::RescueNpc:
     case QuestType::Kidnapping:
@@ -473,6 +481,32 @@ void Quests::countGivenUp(Figures& figures)
         ++figures.questsGivenUp;
     }
     m_givenUp = -1;
+}
+
+void Quests::countDeliveries(Figures& figures)
+{
+    std::map<int, bool> held;
+    for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
+        const Quest* quest = player()->getQuest(slot);
+        if (quest && quest->isInUse() && quest->type == toIndex(QuestType::Delivery)) {
+            held[quest->id] = quest->isComplete();
+            const auto known = m_deliveries.find(quest->id);
+            figures.deliveriesTaken += known == m_deliveries.end() ? 1 : 0;
+            if (quest->isComplete() && (known == m_deliveries.end() || !known->second)) {
+                ++figures.deliveriesDone;
+                trace(formatString("has delivered the package of quest %d", quest->id).c_str());
+            }
+        }
+    }
+    for (const auto& [id, done] : m_deliveries) {
+        if (!held.contains(id) && !done) {
+            ++(id == m_givenUp ? figures.deliveriesGivenUp : figures.deliveriesLapsed);
+            if (id != m_givenUp) {
+                trace(formatString("lost its Delivery quest %d undelivered", id).c_str());
+            }
+        }
+    }
+    m_deliveries = std::move(held);
 }
 
 void Quests::countAccepted(Figures& figures)

@@ -68,10 +68,11 @@ public:
     // A townsperson turned to stone stands still and answers no click.
     static bool canTalk(const Actor& npc);
     // Quests done on their target level only: kills that count there
-    // alone, and the captive waiting there.
+    // alone, and the person waiting there.
     static bool zoneBound(const Quest& quest);
-    // A captive to free: a stranger, or a townsperson taken away.
-    static bool isRescue(const Quest& quest);
+    // A person to go to on the quest's level: a captive to free (a
+    // stranger, or a townsperson taken away), or one waiting for a package.
+    static bool meetsPerson(const Quest& quest);
 
     // Quest numbers come round again: what was known of a quest the player
     // no longer holds is forgotten.
@@ -81,6 +82,9 @@ public:
     void countAccepted(Figures& figures);
     void countSolved(Figures& figures);
     void countGivenUp(Figures& figures);
+    // Its Delivery quests as they go: taken, the package handed over, given
+    // up, or lost while held.
+    void countDeliveries(Figures& figures);
 
 private:
     // Money, experience (with the level) and items carried: a reward adds
@@ -109,7 +113,8 @@ private:
     int m_giveUpSince = 0;
     int m_giveUpKeys = 0; // presses of the quest log's key for this give-up
     int m_nextGiveUpLook = 0;
-    int m_givenUp = -1; // the quest given up, until the server's answer is counted
+    int m_givenUp = -1;               // the quest given up, until the server's answer is counted
+    std::map<int, bool> m_deliveries; // held Delivery quest id: its package handed over
     int m_givenUpAt = 0;
 };
 

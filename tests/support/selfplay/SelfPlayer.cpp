@@ -184,6 +184,8 @@ bool SelfPlayer::moveOn(Figures& figures)
     PlayedGame& program = c.program;
     const int level = c.ownLevel();
     const bool lost = m_bot->relations.worldLost();
+    // Outgrown, it moves to a harder world; else its play there stood still.
+    const char* left = lost ? "lost" : m_bot->journey.harderWorldOpen() ? "outgrown" : "spent";
     const uint32_t oldSeed = World::get().getWorldSeed();
     const int faults = c.faultCount();
     int inHand = 0;
@@ -290,11 +292,10 @@ bool SelfPlayer::moveOn(Figures& figures)
     ++m_worlds;
     m_dueSince = -1;
     ++figures.worldsMovedOn;
-    next.trace(
-        formatString("moves on from its %s world at level %d to a %s world%s", lost ? "lost" : "spent", level,
-                     difficulty.c_str(),
-                     next.ownLevel() == level ? "" : formatString(" at level %d", next.ownLevel()).c_str())
-            .c_str());
+    next.trace(formatString(
+                   "moves on from its %s world at level %d to a %s world%s", left, level, difficulty.c_str(),
+                   next.ownLevel() == level ? "" : formatString(" at level %d", next.ownLevel()).c_str())
+                   .c_str());
     return true;
 }
 
@@ -468,6 +469,10 @@ void SelfPlayer::decide(Figures& figures)
     // thing its quests ask for lying near is taken up before the next
     // fight but one at hand.
     const bool homeward = bot.raids.homewardToRaid();
+    if (homeward && bot.gates.scrollHomeBeforeFight()) {
+        c.branch = "raided";
+        return;
+    }
     const int wanted = bot.loot.wantedNear(homeward);
     const int foe = bot.fights.choose(homeward, wanted);
     if (foe >= 0 && bot.fights.leaveIfUnreachable(foe)) {
@@ -593,6 +598,13 @@ void SelfPlayer::decide(Figures& figures)
     }
     if (bot.hunt.hunt()) {
         c.branch = "hunt";
+        return;
+    }
+    // A random walk to a far block finds no path from where it enters a
+    // level: it stood at the edge until its search there lapsed.
+    if (bot.journey.exploresForRecruits() && bot.journey.journeyGoal() == player->getPosition().zone &&
+        bot.hunt.explore()) {
+        c.branch = "explore";
         return;
     }
     bot.walker.wander();

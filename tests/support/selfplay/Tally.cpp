@@ -108,6 +108,7 @@ void Tally::count(Figures& figures)
     m_bot.quests.countAccepted(figures);
     m_bot.recruits.count(figures);
     m_bot.quests.countSolved(figures);
+    m_bot.quests.countDeliveries(figures);
     m_bot.quests.countGivenUp(figures);
     m_bot.loot.count(figures);
     m_bot.fights.count(figures);

@@ -220,13 +220,17 @@ void Trade::trade(Vendor& vendor, Figures& figures)
     case 1: {
         // A right click on the goods buys; after a purchase that went
         // through, what else it wants, three at most. With the bags full
-        // a purchase that needs a place of its own (anything but a potion
-        // while it carries potions to stack it on) waits for a sale to
-        // make room: the server refuses it otherwise.
+        // a purchase that needs a place of its own (anything but what
+        // stacks on a carried stack with room: a minor potion takes no
+        // greater one) waits for a sale to make room: the server refuses
+        // it otherwise, and the errand asked again each time.
         const bool more = m_buysHere < 3 && (m_buysHere == 0 || bought || m_buyAfterSale);
         const int slot = more ? affordableSlot(vendor, m_buysHere == 0) : -1;
         const ItemBase* item = slot >= 0 ? vendor.getStockItem(slot) : nullptr;
-        const bool stacks = item && Context::isHealingPotion(*item) && !m_ctx.carriedPotions().empty();
+        const bool stacks = item && m_ctx.findInBags([&](const ItemBase& carried) {
+                                             return carried.canStackWith(*item) &&
+                                                    carried.getQuantity() < carried.getMaxStack();
+                                         }).first >= 0;
         if (item && !stacks && !m_buyAfterSale && m_ctx.freeBagPlaces() == 0) {
             m_buyAfterSale = true;
             m_tradeStage = 2;

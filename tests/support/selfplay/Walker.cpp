@@ -181,6 +181,17 @@ void Walker::followRoute()
     const Covenant* own = player()->getCovenant();
     const bool byStone = own && own->housePosition.zone == here.zone &&
                          (m_bot.raids.raidsExpected() || m_bot.raids.threatHolds());
+    // Far from it (come home over the town's edge), it walks there first: a
+    // click so far finds no path, and it stood at the edge.
+    if (byStone && distance(here, own->housePosition) > kByStone) {
+        m_route = routeToPoint(here, own->housePosition);
+        m_routeLeft = m_route.size();
+        m_routeProgressAt = frame();
+        m_routeUntil = frame() + 2 * kFramesPerMinute;
+        if (!m_route.empty()) {
+            return;
+        }
+    }
     // Looking for would-be recruits, it walks to blocks no one has neared.
     const bool exploring = !byStone && m_bot.journey.exploresForRecruits();
     for (int tries = 0; tries < (exploring ? 256 : 64); ++tries) {
