@@ -113,7 +113,7 @@ TEST(FightEndToEnd, FireboltsOfABarbarianKillAMonsterWarrior)
     server->findClient(client.address())->player = mage;
     const int warriorNumber = warrior->getEntityNumber();
     const std::string damageLine = "dmg " + std::to_string(warriorNumber) + " ";
-    const std::string castLine = "timer " + std::to_string(mage->getEntityNumber()) + " 1.500000 1";
+    const std::string castLine = "timer " + std::to_string(mage->getEntityNumber()) + " 1.200000 1";
     const std::string xpLine = "dmg " + std::to_string(mage->getEntityNumber()) + " ^f005+";
 
     auto* firebolt = dynamic_cast<Skill*>(mage->getSkillList()->findByName("MageFirebolt"));

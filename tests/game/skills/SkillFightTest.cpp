@@ -97,10 +97,10 @@ TEST_F(SkillFightTest, FireboltCastFliesAndBurnsTheWarrior)
 
     firebolt->use(mage, nullptr, Skill::kStageRequest, false);
     EXPECT_TRUE(mage->messages.empty());
-    const std::string timer = "timer " + std::to_string(mage->getEntityNumber()) + " 1.500000 1";
+    const std::string timer = "timer " + std::to_string(mage->getEntityNumber()) + " 1.200000 1";
     EXPECT_EQ(countLines(timer), 1);
 
-    // The cast (1.5 s), then the bolt's flight of 200 units at 400 a second.
+    // The cast (1.2 s), then the bolt's flight of 200 units at 400 a second.
     Projectile* bolt = nullptr;
     int steps = 0;
     while (warrior->getHealth() == health && steps < 100) {
@@ -109,8 +109,8 @@ TEST_F(SkillFightTest, FireboltCastFliesAndBurnsTheWarrior)
         for (int i = 0; i < Game::kMaxEntities && !bolt; ++i)
             bolt = dynamic_cast<Projectile*>(world.game->getEntity(i));
     }
-    EXPECT_GE(steps, 38);
-    EXPECT_LE(steps, 42);
+    EXPECT_GE(steps, 32);
+    EXPECT_LE(steps, 36);
     ASSERT_NE(bolt, nullptr);
     EXPECT_EQ(countLines("dmg " + std::to_string(warrior->getEntityNumber()) + " "), 1);
     // Level 5: 8 + 4 × 10 = 48 … 12 + 4 × 13 = 64 fire; the skill's and the
