@@ -164,16 +164,7 @@ void Covenant::refreshPowerStats()
     countPeople();
     countItems();
     const Entity* stone = lifestone.get();
-    long long stoneSum = stone ? static_cast<long long>(stone->getHealth()) + stone->getMaxHealth() : 0;
-    // A stone its definition makes tougher (the player's holds out six times
-    // as long, to give it time to come home to a raid) counts in the power as
-    // its members make it. Counted whole it made a covenant of one the
-    // strongest from its first minute in every world: the power ranking
-    // named it first, and no allied victory could ever be offered.
-    const CovenantDefinition* d = getDefinition();
-    if (d && d->LifestoneHealthMult > 0.0f) {
-        stoneSum = std::llround(static_cast<double>(stoneSum) / static_cast<double>(d->LifestoneHealthMult));
-    }
+    const long long stoneSum = stone ? static_cast<long long>(stone->getHealth()) + stone->getMaxHealth() : 0;
     stats.set(stat(CovenantStat::LifeStone),
               static_cast<int>(std::clamp<long long>(stoneSum, INT_MIN, INT_MAX)));
     stats.set(stat(CovenantStat::House), covenantItemsWorth(false));

@@ -280,7 +280,7 @@ int CovenantBase::getColorType() const
     return d ? d->color : 0;
 }
 
-int CovenantBase::computePower() const
+int CovenantBase::computePower(float lifeStoneShare) const
 {
     const GameData* data = GameData::instance();
     if (!data)
@@ -291,7 +291,8 @@ int CovenantBase::computePower() const
     const auto& mult = data->rules().covenantPowerMult;
     float sum = 0.0f;
     for (size_t k = 0; k < 5; ++k)
-        sum += mult[k] * static_cast<float>(stats.get(stat(kPowerStats[k])));
+        sum +=
+            mult[k] * static_cast<float>(stats.get(stat(kPowerStats[k]))) * (k == 4 ? lifeStoneShare : 1.0f);
     return roundToInt(sum);
 }
 

@@ -108,8 +108,9 @@ public:
     std::string getDisplayName() const;
     int getColorType() const;
     // floor(sum of the rules' power multipliers x House, AbsoluteInfluence,
-    // People, Items, LifeStone + 0.5).
-    int computePower() const;
+    // People, Items, LifeStone + 0.5), the LifeStone term taken at the share
+    // given.
+    int computePower(float lifeStoneShare = 1.0f) const;
     // Never negative.
     int getBaseIncome() const;
     int getTradeRouteIncomeWith(int other) const;

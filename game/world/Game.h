@@ -361,7 +361,8 @@ public:
     // "ChestRewardMedium") in the town centre, and the two messages.
     void offerRewardChest(bool large);
     // ---- The world's end (GameAlliedVictory.cpp)
-    // The standing covenant of the highest power; the earlier on a tie.
+    // The standing covenant of the highest power, its life stone counted as
+    // its members make it (the allied victory's choice); the earlier on a tie.
     Covenant* findStrongestCovenant() const;
     // Every other standing covenant is allied with the strongest one.
     bool canOfferAlliedVictory() const;

@@ -1,10 +1,23 @@
 #include "game/world/Game.h"
 
+#include "game/covenants/CovenantDefinition.h"
 #include "game/covenants/PlayerCovenant.h"
 #include "game/entities/Player.h"
 
 namespace {
 constexpr int kAlliance = 6;
+
+// A stone its covenant's kind makes tougher (the player's holds out six times
+// as long, to give its one member time to come home to a raid) counts here as
+// its members make it. Counted whole it made a covenant of one the strongest
+// from its first minute in every world, and no allied victory could ever be
+// offered; every other reader of the power takes the stone whole.
+int powerByItsMembers(const Covenant& covenant)
+{
+    const CovenantDefinition* d = covenant.getDefinition();
+    const float mult = d ? d->LifestoneHealthMult : 0.0f;
+    return covenant.computePower(mult > 0.0f ? 1.0f / mult : 1.0f);
+}
 } // namespace
 
 Covenant* Game::findStrongestCovenant() const
@@ -14,7 +27,7 @@ Covenant* Game::findStrongestCovenant() const
     for (const auto& covenant : m_covenants) {
         if (!covenant || covenant->destroyed)
             continue;
-        const int power = covenant->computePower();
+        const int power = powerByItsMembers(*covenant);
         if (!strongest || power > best) {
             strongest = covenant.get();
             best = power;

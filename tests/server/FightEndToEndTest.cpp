@@ -113,7 +113,7 @@ TEST(FightEndToEnd, FireboltsOfABarbarianKillAMonsterWarrior)
     server->findClient(client.address())->player = mage;
     const int warriorNumber = warrior->getEntityNumber();
     const std::string damageLine = "dmg " + std::to_string(warriorNumber) + " ";
-    const std::string castLine = "timer " + std::to_string(mage->getEntityNumber()) + " 1.500000 1";
+    const std::string castLine = "timer " + std::to_string(mage->getEntityNumber()) + " 1.200000 1";
     const std::string xpLine = "dmg " + std::to_string(mage->getEntityNumber()) + " ^f005+";
 
     auto* firebolt = dynamic_cast<Skill*>(mage->getSkillList()->findByName("MageFirebolt"));
@@ -122,16 +122,16 @@ TEST(FightEndToEnd, FireboltsOfABarbarianKillAMonsterWarrior)
     ASSERT_EQ(firebolt->getLevel(), 2);
     mage->target = warrior;
 
-    // The first bolt, worked out by hand: 8 + 40 = 48 to 12 + 50 = 62 fire
+    // The first bolt, worked out by hand: 8 + 10 = 18 to 12 + 13 = 25 fire
     // at level 2, doubled by the skill's and again by the combat's
-    // critical roll at most (248); the warrior's fire resistance R absorbs
+    // critical roll at most (100); the warrior's fire resistance R absorbs
     // between 0.5 × 0.2 R and 0.2 R (rounded either way); 70 % of the rest
     // burns at once, 30 % over time.
     const int resistance = warrior->getStat(toIndex(CharacterStat::ResistanceFire));
     ASSERT_GE(resistance, 0);
     const float x = 0.2f * static_cast<float>(resistance);
-    const int least = static_cast<int>(std::floor(0.7f * std::max(0.0f, 48.0f - std::ceil(x))));
-    const int most = static_cast<int>(std::ceil(0.7f * (248.0f - std::floor(0.5f * x))));
+    const int least = static_cast<int>(std::floor(0.7f * std::max(0.0f, 18.0f - std::ceil(x))));
+    const int most = static_cast<int>(std::ceil(0.7f * (100.0f - std::floor(0.5f * x))));
 
     int casts = 0;
     int damageLines = 0;

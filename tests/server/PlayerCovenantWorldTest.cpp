@@ -252,6 +252,15 @@ TEST_F(PlayerCovenantWorld, TheStepOffersAnAlliedVictoryThenConquestAndCountsADe
     ASSERT_TRUE(m_program.game->isWorldGenerated());
     frame();
     EXPECT_FALSE(m_program.game->isAlliedVictoryOffered()) << "nobody allied yet";
+    // The player's stone, six times as tough as its one member makes it,
+    // counts whole in the power every screen shows; the allied victory's
+    // choice counts it as the member makes it. A computer covenant between
+    // the two is the strongest for that choice, not in the ranking.
+    computers[0]->influence.adventure = 3000;
+    frame();
+    EXPECT_GT(own->computePower(), computers[0]->computePower());
+    EXPECT_LT(own->computePower(1.0f / 6.0f), computers[0]->computePower());
+    EXPECT_EQ(m_program.game->findStrongestCovenant(), computers[0]);
 
     // Everyone allied to the strongest, which is not the player's: offered.
     computers[0]->influence.adventure = 1000000;

@@ -16,6 +16,7 @@ public:
     void sendMessage(int type, const std::string& text) override { messages.emplace_back(type, text); }
     void recordSkillTotal(int total) override { skillTotals.push_back(total); }
     bool refusesFriendlySkills() const override { return refusesFriendly; }
+    bool canGainExperience() const override { return gainsExperience; }
     void leaderAttacks(Entity* victim) override { leaderVictims.push_back(victim); }
     void fireSimpleEvent(int event, int datum) override
     {
@@ -44,5 +45,6 @@ public:
     std::vector<int> skillTotals;
     std::vector<Entity*> leaderVictims;
     bool refusesFriendly = false;
+    bool gainsExperience = true;
     int windUpOnFinish = -1;
 };

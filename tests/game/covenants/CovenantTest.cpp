@@ -90,16 +90,18 @@ TEST_F(CovenantTest, TheLifeStoneFollowsTheMembersAndTheRelics)
     EXPECT_EQ(covenant.stats.get(static_cast<int>(CovenantStat::LifeStone)), 500);
 
     // The player's house: the same members make a stone six times as tough,
-    // which is no more power.
+    // which counts whole in the power (3.0 a point); taken at a sixth, as the
+    // allied victory's choice takes it, it is the members' again.
     covenant.setDefinitionByName("Human");
     ASSERT_EQ(covenant.getDefinition()->LifestoneHealthMult, 6.0f);
     covenant.updateStats();
     EXPECT_EQ(covenant.getLifestoneMaxHealth(), 1500);
     covenant.refreshPowerStats();
-    EXPECT_EQ(covenant.stats.get(static_cast<int>(CovenantStat::LifeStone)), 500);
+    EXPECT_EQ(covenant.stats.get(static_cast<int>(CovenantStat::LifeStone)), 3000);
+    EXPECT_EQ(covenant.computePower() - covenant.computePower(1.0f / 6.0f), 3 * (3000 - 500));
     setStone(900, 1500);
     covenant.refreshPowerStats();
-    EXPECT_EQ(covenant.stats.get(static_cast<int>(CovenantStat::LifeStone)), 400);
+    EXPECT_EQ(covenant.stats.get(static_cast<int>(CovenantStat::LifeStone)), 2400);
     covenant.setDefinitionByName("Ironbound");
     covenant.updateStats();
 

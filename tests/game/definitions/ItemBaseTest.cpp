@@ -97,8 +97,8 @@ TEST_F(ItemBaseTest, GenerationScalesWithTheLevelAndDefaultsToTheMinimumLevel)
 {
     auto dagger = makeItem("Dagger");
     dagger->generate(11);
-    EXPECT_EQ(dagger->getMinDamage(DamageType::Physical), 8);  // 2 + 0.6 × 10
-    EXPECT_EQ(dagger->getMaxDamage(DamageType::Physical), 17); // 5 + 1.2 × 10
+    EXPECT_EQ(dagger->getMinDamage(DamageType::Physical), 10); // 2 + 0.8 × 10
+    EXPECT_EQ(dagger->getMaxDamage(DamageType::Physical), 20); // 5 + 1.5 × 10
     EXPECT_EQ(dagger->getMaxDamage(DamageType::Fire), 0);
 
     auto greatsword = makeItem("Greatsword");
@@ -393,7 +393,7 @@ TEST_F(ItemBaseTest, FullTooltipOfAnUnidentifiedWeapon)
     std::string text = tooltip(*dagger, 0);
     EXPECT_EQ(text.rfind(dagger->getDisplayName(true) + "\n", 0), 0u) << text;
     EXPECT_TRUE(has(text, "Unidentified"));
-    EXPECT_TRUE(has(text, "3 - 6 damage\n"));
+    EXPECT_TRUE(has(text, "3 - 7 damage\n")) << text;
     EXPECT_TRUE(has(text, "Speed: 1.0\n"));
     EXPECT_FALSE(has(text, "$$Strength$$")); // hidden until identified
     EXPECT_TRUE(has(text, "\nRight click to identify"));

@@ -139,6 +139,8 @@ void Relations::countWorld(Figures& figures)
     };
     for (; m_logSeen < log.size(); ++m_logSeen) {
         const std::string& line = log[m_logSeen];
+        // Wars and raids as the log tells them, for the trace.
+        trace(("hears: " + line).c_str());
         const size_t byMonsters = line.find(" destroyed by monsters");
         const size_t destroys = line.find(" destroys ");
         const Covenant* destroyer = nullptr;
