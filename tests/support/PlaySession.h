@@ -337,7 +337,15 @@ struct PlaySession {
             const UIMenu* menu = ui.findMenu(name);
             EXPECT_LE(std::count(stack.begin(), stack.end(), menu), 1) << "stacked twice";
             const Vec2 at = menu->getPosition(), size = menu->getSize();
-            clickWidget(answer);
+            // Pressed as a hand does, the press handed over by the system's
+            // queue with the frame after the one it was made over.
+            const UIWidget* reply = ui.findWidget(answer);
+            ASSERT_NE(reply, nullptr) << answer;
+            const Vec2 on = reply->getScreenPosition() + reply->getSize() * 0.5f;
+            window.moveTo(static_cast<int>(on.x), static_cast<int>(on.y));
+            window.queueButton(static_cast<int>(on.x), static_cast<int>(on.y), true);
+            window.queueButton(static_cast<int>(on.x), static_cast<int>(on.y), false);
+            window.frame();
             EXPECT_FALSE(menuActive(name)) << answer << " did not answer";
             EXPECT_TRUE(window.frameUntil(answered)) << answer;
             // Where it stood, clear of the windows still open and of people,
@@ -362,10 +370,12 @@ struct PlaySession {
             }
             const int x = static_cast<int>(ground.x), y = static_cast<int>(ground.y);
             window.moveTo(x, y);
-            window.button(x, y, true);
+            window.queueButton(x, y, true);
+            window.frame();
             EXPECT_TRUE(player->isMoveButtonHeld())
                 << "a press on the ground at " << x << ", " << y << " walked nowhere";
-            window.button(x, y, false);
+            window.queueButton(x, y, false);
+            window.frame();
             walkBack(home);
         }
     }

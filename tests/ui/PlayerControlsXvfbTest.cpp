@@ -985,6 +985,9 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
             s.clickWidget("helpTopic::Read");
             ASSERT_FALSE(menuActive("helpTopic"));
             ASSERT_FALSE(menu->isActive());
+            // Past the moment a place just left stays the "?"'s.
+            const double read = ui.getTimeSeconds();
+            ASSERT_TRUE(window.frameUntil([&] { return ui.getTimeSeconds() - read > 1.05; }));
             if (menu == last) {
                 window.key(SDL_SCANCODE_M);
                 ASSERT_EQ(getUserVarString("drawWorldMap"), "1");
@@ -994,8 +997,10 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
             if (menu != last && menu != middle && menu != places.front()) {
                 continue;
             }
-            window.click(static_cast<int>(at.x), static_cast<int>(at.y));
-            EXPECT_FALSE(player->hasDestination()) << "a press on " << topic << "'s empty place walked";
+            window.moveTo(static_cast<int>(at.x), static_cast<int>(at.y));
+            window.button(static_cast<int>(at.x), static_cast<int>(at.y), true);
+            EXPECT_FALSE(player->isMoveButtonHeld()) << "a press on " << topic << "'s empty place walked";
+            window.button(static_cast<int>(at.x), static_cast<int>(at.y), false);
             if (menuActive("helpTopic")) {
                 // A topic the game offered meanwhile has taken the place.
                 EXPECT_NE(getUserVarString("HelpTopic"), topic);

@@ -1982,6 +1982,42 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     // won game's help topic opens with the words drawn for this victory
     // and closes again.
     {
+        // The "?" standing, each at its place.
+        auto standing = [&] {
+            std::map<std::string, Vec2> buttons;
+            for (const auto& menu : ui.getMenus()) {
+                if (menu->isActive() && menu->getName().ends_with("Button")) {
+                    buttons[menu->getName()] = menu->getPosition();
+                }
+            }
+            return buttons;
+        };
+        // Four more topics offered, the first of them standing read
+        // through its "?": a hole before the others.
+        std::vector<const UIMenu*> offered;
+        for (const char* topic : {"Alt", "GuardVendor", "SharedStash", "HouseLayout"}) {
+            Client::get().showHelpTopic(topic);
+            const UIMenu* button = ui.findMenu(std::string(topic) + "Button");
+            if (button && button->isActive()) {
+                offered.push_back(button);
+            }
+        }
+        ASSERT_GE(offered.size(), 2u);
+        auto inPlaceOrder = [](const UIMenu* a, const UIMenu* b) {
+            return a->getPosition().y < b->getPosition().y ||
+                   (a->getPosition().y == b->getPosition().y && a->getPosition().x < b->getPosition().x);
+        };
+        std::sort(offered.begin(), offered.end(), inPlaceOrder);
+        {
+            const UIWidget& mark = *offered.front()->getWidgets().front();
+            window.click(static_cast<int>(mark.getScreenPosition().x + mark.getSize().x / 2),
+                         static_cast<int>(mark.getScreenPosition().y + mark.getSize().y / 2));
+            ASSERT_TRUE(menuActive("helpTopic"));
+            s.clickWidget("helpTopic::Read");
+            ASSERT_FALSE(offered.front()->isActive());
+        }
+        const std::map<std::string, Vec2> row = standing();
+        ASSERT_TRUE(row.count(offered.back()->getName()));
         Game& won = Game::get();
         for (int i = 0; i < won.getCovenantCount(); ++i) {
             if (Covenant* other = won.getCovenant(i); other && !other->isPlayerCovenant()) {
@@ -2000,6 +2036,17 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         ASSERT_FALSE(saved.empty());
         s.clickWidget("Main::Continue");
         ASSERT_TRUE(window.waitForGame(1200)) << window.logTail();
+        // The row stands again place for place (the won game's topic, which
+        // came after the save, aside).
+        {
+            const std::map<std::string, Vec2> again = standing();
+            for (const auto& [name, at] : row) {
+                ASSERT_TRUE(again.count(name)) << name << " is gone";
+                EXPECT_TRUE(again.at(name).x == at.x && again.at(name).y == at.y)
+                    << name << " stood at " << at.x << ", " << at.y << ", now at " << again.at(name).x << ", "
+                    << again.at(name).y;
+            }
+        }
         window.key(SDL_SCANCODE_ESCAPE);
         ASSERT_TRUE(menuActive("PauseMenu"));
         s.clickWidget("PauseMenu::SaveAndExit");
