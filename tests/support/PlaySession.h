@@ -311,10 +311,11 @@ struct PlaySession {
     // double-clicked (100 ms and 250 ms): the window stands open (a toggle
     // pressed again after it closed it), its button `answer` takes it away
     // (and `answered` then holds), and a second on, the ground where it
-    // stood walks the player.
+    // stood walks the player. Over a screen that lies on the whole game
+    // (`over`), the screen stays open instead, with no ground beneath.
     void openTwiceThenAnswer(
         const std::function<const UIWidget*()>& opener, const char* name, const char* answer,
-        const std::function<bool()>& answered = [] { return true; })
+        const std::function<bool()>& answered = [] { return true; }, const char* over = nullptr)
     {
         UISystem& ui = UISystem::get();
         const PlayerClient* player = Client::get().getLocalPlayer();
@@ -348,6 +349,10 @@ struct PlaySession {
             window.frame();
             EXPECT_FALSE(menuActive(name)) << answer << " did not answer";
             EXPECT_TRUE(window.frameUntil(answered)) << answer;
+            if (over) {
+                EXPECT_TRUE(menuActive(over)) << answer << " closed " << over << " too";
+                continue;
+            }
             // Where it stood, clear of the windows still open and of people,
             // as near the player as may be.
             const double gone = ui.getTimeSeconds();

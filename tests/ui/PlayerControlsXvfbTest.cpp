@@ -622,6 +622,29 @@ TEST(PlayerControlsXvfbTest, QuestsTargetsRecruitsPartyAndLifeStoneByMouseAndKey
         ASSERT_TRUE(menuActive("DeclareWarAsk"));
         s.clickWidget("DeclareWarAsk::No");
         EXPECT_FALSE(menuActive("DeclareWarAsk"));
+        // The screen's openers pressed twice and double-clicked: "War" asks
+        // once and its "No" answers, the screen staying; a page's tab shows
+        // its page, whose Close closes the screen, and the ground under it
+        // walks again.
+        s.openTwiceThenAnswer(
+            [&]() -> const UIWidget* {
+                talkTo(spared);
+                return widget("RelationsDiplomacy::War");
+            },
+            "DeclareWarAsk", "DeclareWarAsk::No", [] { return true; }, "CovenantRelations");
+        EXPECT_FALSE(ours->isHostile(spared)) << "\"No\" declared war";
+        s.openTwiceThenAnswer(
+            [&]() -> const UIWidget* {
+                const UIMenu* main = relations->getPage(UIRelationsMenu::Main);
+                if (menuActive("CovenantRelations") && relations->getCurrentPage() != main) {
+                    window.key(SDL_SCANCODE_R);
+                }
+                if (!menuActive("CovenantRelations")) {
+                    window.key(SDL_SCANCODE_R);
+                }
+                return relations->getCurrentPage() == main ? widget("RelationsMain::Nav1") : nullptr;
+            },
+            "CovenantRelations", "RelationsPowerCompare::Close");
         // War on the other: once it stands, any line the answers above sent
         // has been carried out before it.
         ASSERT_NO_FATAL_FAILURE(talkTo(fought));
