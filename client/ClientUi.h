@@ -21,10 +21,11 @@ struct ClientUi {
     std::function<int(int topic)> nextHelpTopic;
     // Puts the topic's side button on screen.
     std::function<void(int topic)> addHelpTopicButton;
-    // The topics whose buttons stand in the row, in its order; and a button
-    // put back in it without the sound of a new topic.
+    // The row's places in order, each a topic or -1 for an empty place;
+    // and a saved row put back, place for place, without the sound of a
+    // new topic.
     std::function<std::vector<int>()> shownHelpTopics;
-    std::function<void(int topic)> putBackHelpTopicButton;
+    std::function<void(const std::vector<int>& places)> putBackHelpRow;
     // The topic offered when the help topics are reset, -1 when none.
     std::function<int()> startHelpTopic;
     // The topic waiting for the first state message, "" when none.
@@ -108,10 +109,10 @@ struct ClientUi {
             addHelpTopicButton(topic);
     }
     std::vector<int> shownTopics() const { return shownHelpTopics ? shownHelpTopics() : std::vector<int>(); }
-    void putBackButton(int topic) const
+    void putBackRow(const std::vector<int>& places) const
     {
-        if (putBackHelpTopicButton)
-            putBackHelpTopicButton(topic);
+        if (putBackHelpRow)
+            putBackHelpRow(places);
     }
     int startTopic() const { return startHelpTopic ? startHelpTopic() : -1; }
     std::string firstTopic() const { return pendingFirstTopic ? pendingFirstTopic() : std::string(); }

@@ -58,18 +58,23 @@ std::string UISystem::getNextHelpTopic(int index) const
     return m_helpNextTopics[static_cast<size_t>(index)];
 }
 
-bool UISystem::hasHelpTopicButton(int index) const
+UIMenu* UISystem::findHelpButton(int index) const
 {
     if (index < 0 || index >= getHelpTopicCount()) {
-        return false;
+        return nullptr;
     }
-    std::string name = buttonName(m_helpTopics[static_cast<size_t>(index)]);
+    const std::string name = buttonName(m_helpTopics[static_cast<size_t>(index)]);
     for (const SafePtr<UIMenu>& entry : m_helpButtons) {
         if (entry.get() && entry->getName() == name) {
-            return true;
+            return entry.get();
         }
     }
-    return false;
+    return nullptr;
+}
+
+bool UISystem::hasHelpTopicButton(int index) const
+{
+    return findHelpButton(index) != nullptr;
 }
 
 bool UISystem::reshowHelpTopicButton(int index)
@@ -94,22 +99,18 @@ bool UISystem::reshowHelpTopicButton(int index)
 
 std::vector<int> UISystem::getShownHelpTopics() const
 {
-    // The row as the player has it, whatever covers it now: the world map
-    // leaves its buttons shown but inactive, the editors hide them until
-    // they close.
-    auto inRow = [this](const UIMenu* menu) { return inHelpRow(menu); };
+    // The row as the player has it, whatever covers it now (the world map
+    // leaves its buttons shown but inactive, the editors and a game's end
+    // hide them meanwhile), an empty place as -1.
     std::vector<int> shown;
-    for (const SafePtr<UIMenu>& entry : m_helpButtons) {
-        const UIMenu* menu = entry.get();
-        if (!menu || !inRow(menu)) {
-            continue;
-        }
-        for (int i = 0; i < getHelpTopicCount(); ++i) {
-            if (menu->getName() == buttonName(m_helpTopics[static_cast<size_t>(i)])) {
-                shown.push_back(i);
-                break;
+    for (const SafePtr<UIMenu>& placed : m_helpRow) {
+        int topic = -1;
+        for (int i = 0; placed.get() && i < getHelpTopicCount() && topic < 0; ++i) {
+            if (placed->getName() == buttonName(m_helpTopics[static_cast<size_t>(i)])) {
+                topic = i;
             }
         }
+        shown.push_back(topic);
     }
     return shown;
 }
@@ -119,12 +120,26 @@ void UISystem::addHelpTopicButton(int index, bool withSound)
     if (index < 0 || index >= getHelpTopicCount()) {
         return;
     }
-    if (hasHelpTopicButton(index)) {
-        if (reshowHelpTopicButton(index)) {
-            layoutHelpTopicButtons();
+    if (UIMenu* menu = findHelpButton(index)) {
+        // Standing in the row already: nothing to say again.
+        if (reshowHelpTopicButton(index) || !inHelpRow(menu)) {
+            placeHelpButton(menu);
         }
         return;
     }
+    UIMenu* placed = makeHelpButton(index);
+    if (!placed->isVisible()) {
+        placed->show();
+        placed->setVisibleFlag(true);
+    }
+    addHelpTopicButtonMenu(placed);
+    if (m_view && withSound) {
+        m_view->playInterfaceSound(m_newTopicSound);
+    }
+}
+
+UIMenu* UISystem::makeHelpButton(int index)
+{
     CallGuard guard(*this);
     const std::string& topic = m_helpTopics[static_cast<size_t>(index)];
     auto menu = std::make_unique<UIMenu>();
@@ -150,41 +165,99 @@ void UISystem::addHelpTopicButton(int index, bool withSound)
     UIWidget* added = menu->addWidget(std::move(widget));
     added->setMenu(menu.get());
     added->finishSetup();
-    UIMenu* placed = addMenu(std::move(menu));
-    if (!placed->isVisible()) {
-        placed->show();
-        placed->setVisibleFlag(true);
+    return addMenu(std::move(menu));
+}
+
+void UISystem::putBackHelpRow(const std::vector<int>& places)
+{
+    CallGuard guard(*this);
+    // The row stands as it was saved, place for place; the buttons of a
+    // game before go.
+    std::vector<SafePtr<UIMenu>> row;
+    for (int topic : places) {
+        UIMenu* menu = nullptr;
+        if (topic >= 0 && topic < getHelpTopicCount()) {
+            menu = findHelpButton(topic);
+            menu = menu ? menu : makeHelpButton(topic);
+        }
+        const bool twice = std::any_of(
+            row.begin(), row.end(), [menu](const SafePtr<UIMenu>& placed) { return placed.get() == menu; });
+        row.emplace_back(twice ? nullptr : menu);
     }
-    addHelpTopicButtonMenu(placed);
-    if (m_view && withSound) {
-        m_view->playInterfaceSound(m_newTopicSound);
+    for (const SafePtr<UIMenu>& entry : m_helpButtons) {
+        UIMenu* menu = entry.get();
+        const bool kept = std::any_of(row.begin(), row.end(),
+                                      [menu](const SafePtr<UIMenu>& placed) { return placed.get() == menu; });
+        if (menu && !kept && (menu->isVisible() || menu->isOnStack())) {
+            hideMenu(menu);
+        }
     }
+    m_helpRow = std::move(row);
+    for (const SafePtr<UIMenu>& placed : m_helpRow) {
+        if (UIMenu* menu = placed.get()) {
+            if (std::none_of(m_helpButtons.begin(), m_helpButtons.end(),
+                             [menu](const SafePtr<UIMenu>& entry) { return entry.get() == menu; })) {
+                m_helpButtons.emplace_back(menu);
+            }
+            if (!menu->isVisible()) {
+                menu->show();
+                menu->setVisibleFlag(true);
+            }
+        }
+    }
+    layoutHelpTopicButtons();
 }
 
 void UISystem::addHelpTopicButtonMenu(UIMenu* menu)
 {
     m_helpButtons.emplace_back(menu);
-    layoutHelpTopicButtons();
+    placeHelpButton(menu);
 }
 
 bool UISystem::inHelpRow(const UIMenu* menu) const
 {
-    // Shown or stacked, or hidden only while an editor has the screen (the
-    // world map leaves the row shown but inactive).
-    if (menu->isVisible() || menu->isOnStack()) {
-        return true;
+    return std::any_of(m_helpRow.begin(), m_helpRow.end(),
+                       [menu](const SafePtr<UIMenu>& placed) { return placed.get() == menu; });
+}
+
+void UISystem::placeHelpButton(UIMenu* menu)
+{
+    // Every "?" keeps the place it was given until its topic is read: a row
+    // centred anew moved each one by half a place, and a click aimed at one
+    // met another or the ground. The next topic offered takes the first
+    // empty place.
+    if (menu && !inHelpRow(menu)) {
+        auto empty = std::find_if(m_helpRow.begin(), m_helpRow.end(),
+                                  [](const SafePtr<UIMenu>& placed) { return !placed.get(); });
+        if (empty != m_helpRow.end()) {
+            *empty = menu;
+        } else {
+            m_helpRow.emplace_back(menu);
+        }
     }
-    return std::any_of(m_helpButtonsUnderEditor.begin(), m_helpButtonsUnderEditor.end(),
-                       [menu](const SafePtr<UIMenu>& hidden) { return hidden.get() == menu; });
+    layoutHelpTopicButtons();
+}
+
+void UISystem::emptyHelpPlace(const UIMenu* menu)
+{
+    // A read topic leaves its place empty, and the row keeps it: a press
+    // there is the row's, the first and the last place's too.
+    for (SafePtr<UIMenu>& placed : m_helpRow) {
+        if (placed.get() == menu) {
+            placed = nullptr;
+        }
+    }
 }
 
 Vec2 UISystem::helpPlace(size_t place) const
 {
-    // The row runs from its first place to the screen's right edge and goes
-    // on in the lines below, each place an offset from the last.
+    // The row runs from its first place to the right margin the hover boxes
+    // keep too (at the very edge its last "?" was cut off a screenshot, and
+    // by a window's frame) and goes on in the lines below, each place an
+    // offset from the last.
     const UISettings& s = m_settings;
     const float step = std::max(1.0f, s.helpTopicButtonOffset);
-    const float room = kInterfaceWidth - s.helpTopicBasePosition.x - std::max(s.helpTopicButtonSize, step);
+    const float room = kRowRight - s.helpTopicBasePosition.x - std::max(s.helpTopicButtonSize, step);
     const size_t perLine = room < 0.0f ? 1u : static_cast<size_t>(room / step) + 1u;
     return {s.helpTopicBasePosition.x + static_cast<float>(place % perLine) * step,
             s.helpTopicBasePosition.y + static_cast<float>(place / perLine) * step};
@@ -192,11 +265,11 @@ Vec2 UISystem::helpPlace(size_t place) const
 
 bool UISystem::helpRowUnder(int x, int y) const
 {
-    // The row's places, an empty one among them too, while it is shown.
-    const bool shown = std::any_of(m_helpRow.begin(), m_helpRow.end(), [](const SafePtr<UIMenu>& placed) {
-        return placed.get() && placed->isActive();
-    });
-    if (!shown) {
+    // The row's places, an empty one among them too, while the game's view
+    // shows (a game's end hides the row with the rest).
+    if (m_helpRow.empty() || !m_view || !m_view->isGameRunning() ||
+        std::none_of(m_helpRow.begin(), m_helpRow.end(),
+                     [](const SafePtr<UIMenu>& placed) { return !placed.get() || placed->isActive(); })) {
         return false;
     }
     const UISettings& s = m_settings;
@@ -213,36 +286,8 @@ bool UISystem::helpRowUnder(int x, int y) const
 
 void UISystem::layoutHelpTopicButtons()
 {
-    // Every "?" keeps the place it was given until its topic is read: a row
-    // centred anew moved each one by half a place, and a click aimed at one
-    // met another or the ground. A read topic leaves its place empty (a
-    // press there is the row's) and the next topic offered takes the first
-    // empty place. The row starts at a fixed corner clear of the play field
-    // instead of being centred on it, where it lay over the people the
-    // player clicks.
-    for (SafePtr<UIMenu>& placed : m_helpRow) {
-        if (placed.get() && !inHelpRow(placed.get())) {
-            placed = nullptr;
-        }
-    }
-    for (const SafePtr<UIMenu>& entry : m_helpButtons) {
-        UIMenu* menu = entry.get();
-        if (!menu || !inHelpRow(menu) ||
-            std::any_of(m_helpRow.begin(), m_helpRow.end(),
-                        [menu](const SafePtr<UIMenu>& placed) { return placed.get() == menu; })) {
-            continue;
-        }
-        auto empty = std::find_if(m_helpRow.begin(), m_helpRow.end(),
-                                  [](const SafePtr<UIMenu>& placed) { return !placed.get(); });
-        if (empty != m_helpRow.end()) {
-            *empty = menu;
-        } else {
-            m_helpRow.emplace_back(menu);
-        }
-    }
-    while (!m_helpRow.empty() && !m_helpRow.back().get()) {
-        m_helpRow.pop_back();
-    }
+    // The row starts at a fixed corner clear of the play field instead of
+    // being centred on it, where it lay over the people the player clicks.
     for (size_t place = 0; place < m_helpRow.size(); ++place) {
         if (UIMenu* menu = m_helpRow[place].get()) {
             menu->setPosition(helpPlace(place));
@@ -299,6 +344,7 @@ void UISystem::registerHelpTopicCommands()
             UIMenu* menu = findMenu(buttonName(getUserVarString("HelpTopic")));
             if (menu && menu->isVisible()) {
                 hideMenu(menu);
+                emptyHelpPlace(menu);
             }
         });
     add("readAllHelpTopics", "", "", "Marks that the player has read all of the help topics",
@@ -309,6 +355,7 @@ void UISystem::registerHelpTopicCommands()
             for (const SafePtr<UIMenu>& entry : m_helpButtons) {
                 if (UIMenu* menu = entry.get(); menu && menu->isVisible()) {
                     hideMenu(menu);
+                    emptyHelpPlace(menu);
                 }
             }
         });

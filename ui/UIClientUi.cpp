@@ -176,7 +176,7 @@ void installClientUi(ClientUi& slots, UISystem& ui)
     };
     slots.addHelpTopicButton = [system](int topic) { system->addHelpTopicButton(topic); };
     slots.shownHelpTopics = [system] { return system->getShownHelpTopics(); };
-    slots.putBackHelpTopicButton = [system](int topic) { system->addHelpTopicButton(topic, false); };
+    slots.putBackHelpRow = [system](const std::vector<int>& places) { system->putBackHelpRow(places); };
     slots.startHelpTopic = [system] { return system->findHelpTopic(system->getStartHelpTopic()); };
     slots.pendingFirstTopic = [system] { return system->getStartHelpTopic(); };
     // A new class: skill pages and tree names read the player again.
@@ -221,7 +221,7 @@ void clearClientUi(ClientUi& slots)
     slots.nextHelpTopic = nullptr;
     slots.addHelpTopicButton = nullptr;
     slots.shownHelpTopics = nullptr;
-    slots.putBackHelpTopicButton = nullptr;
+    slots.putBackHelpRow = nullptr;
     slots.startHelpTopic = nullptr;
     slots.pendingFirstTopic = nullptr;
     slots.notifyClassChange = nullptr;

@@ -14,6 +14,7 @@
 #include "ui/UIValueTables.h"
 #include "ui/menus/UIMenu.h"
 
+#include <algorithm>
 #include <cmath>
 
 UISystem::UISystem() : m_cursors(std::make_unique<UICursors>())
@@ -162,6 +163,15 @@ void UISystem::pushMenu(UIMenu* menu)
         return;
     }
     CallGuard guard(*this);
+    // A window stands on the stack once: opened again (its opener stays
+    // pressable while it shows) it comes to the top. Standing there twice it
+    // was drawn twice a frame, which read as newly shown in every frame, and
+    // each press on it went as made before it showed.
+    const auto stacked = std::find_if(m_menuStack.begin(), m_menuStack.end(),
+                                      [menu](const SafePtr<UIMenu>& entry) { return entry.get() == menu; });
+    if (stacked != m_menuStack.end()) {
+        m_menuStack.erase(stacked);
+    }
     m_menuStack.emplace_back(menu);
     if (!menu->isOnStack()) {
         // Shown through the stack only: the visible flag stays as it was,
@@ -219,10 +229,6 @@ void UISystem::hideAllMenus()
         }
         if (isOnMenuStack(menu)) {
             removeFromMenuStack(menu);
-            // A menu stacked twice goes off entirely.
-            while (isOnMenuStack(menu)) {
-                removeFromMenuStack(menu);
-            }
         } else if (menu->isVisible()) {
             menu->hide();
             menu->setVisibleFlag(false);

@@ -236,8 +236,11 @@ public:
     int getHelpTopicCount() const { return static_cast<int>(m_helpTopics.size()); }
     const std::string& getStartHelpTopic() const { return m_startHelpTopic; }
     void addHelpTopicButton(int index, bool withSound = true);
-    // The topics whose buttons stand in the row, in row order.
+    // The row's places in order: each its button's topic, -1 an empty one.
     std::vector<int> getShownHelpTopics() const;
+    // The row of a character's save stands again, place for place (-1 an
+    // empty place), with no sound; every other button goes.
+    void putBackHelpRow(const std::vector<int>& places);
     bool hasHelpTopicButton(int index) const;
     bool reshowHelpTopicButton(int index);
     void addHelpTopicButtonMenu(UIMenu* menu);
@@ -290,13 +293,24 @@ private:
     // A press made before the last change of the windows under it was on
     // the screen: a window shown since, or one gone since, covers the point.
     bool pressAimedBefore(int x, int y);
+    // Notes this input poll as one in which the player's hand acted.
+    void noteHandFrame();
     // A place of the shown help row (a filled or an empty one) holds the point.
     bool helpRowUnder(int x, int y) const;
-    // The help button stands in the row (an editor may hide it meanwhile).
+    // The topic's button, null until it is first offered.
+    UIMenu* findHelpButton(int index) const;
+    // A new button menu of the topic, hidden and in no row.
+    UIMenu* makeHelpButton(int index);
+    // The button has a place in the row (it may be hidden meanwhile).
     bool inHelpRow(const UIMenu* menu) const;
+    // The button takes the row's first empty place unless it has one.
+    void placeHelpButton(UIMenu* menu);
+    // A read topic's button leaves its place empty.
+    void emptyHelpPlace(const UIMenu* menu);
     // The top left of a place of the help row.
     Vec2 helpPlace(size_t place) const;
-    static constexpr float kInterfaceWidth = 640.0f;
+    // Where the help row's lines end, short of the interface's right edge.
+    static constexpr float kRowRight = 635.0f;
     void setCovenantDir();
     void moveWidgetY(const std::vector<std::string>& args);
     void calculateUserVar(const std::vector<std::string>& args);
@@ -341,7 +355,8 @@ private:
     std::vector<SafePtr<UIMenu>> m_helpButtonsUnderEditor;
     bool m_worldMapWasShown = false;
     // The places of the help row in order, each with its button or empty
-    // (a read topic's place until another takes it).
+    // (a read topic's place until another takes it). A game's end hides the
+    // buttons and leaves the places, which the save writes.
     std::vector<SafePtr<UIMenu>> m_helpRow;
     // The input poll of the last draw, -1 before the first.
     int64_t m_lastDrawFrame = -1;
@@ -355,7 +370,8 @@ private:
     TakenPress m_lastTakenPress;
     // How far apart (interface points) the two presses of a double click may be.
     static constexpr int kDoubleClickReach = 4;
-    // Windows that left the screen by themselves or by a press, and when:
+    // Windows that left the screen by themselves or by a press a window
+    // took, and when:
     // their places stay theirs a moment (a hand already on its way there).
     struct GoneWindow {
         SafePtr<UIMenu> menu;
@@ -363,9 +379,10 @@ private:
     };
     std::vector<GoneWindow> m_goneWindows;
     static constexpr double kGoneWindowSeconds = 1.0;
-    // The input poll in which the last key went down (a window it closes
-    // went by the player's hand).
-    int64_t m_keyFrame = -1;
+    // The input poll in which the last key went down or the last press went
+    // past the windows to the game (a window either closes went by the
+    // player's hand).
+    int64_t m_handFrame = -1;
     // Where the pointer rested when a story opened (no hover box there).
     bool m_tooltipHeld = false;
     int m_tooltipHeldX = 0, m_tooltipHeldY = 0;

@@ -73,11 +73,12 @@ void UISystem::noteDrawnMenus()
         return;
     }
     const int64_t frame = static_cast<int64_t>(input->getPollCount());
-    // The windows drawn last time and not now went; a key's are the key's.
+    // The windows drawn last time and not now went; those a key or a press
+    // on the game closed went by the player's hand.
     const double now = getTimeSeconds();
     std::erase_if(m_goneWindows,
                   [&](const GoneWindow& gone) { return !gone.menu || now - gone.at >= kGoneWindowSeconds; });
-    if (m_lastDrawFrame >= 0 && m_keyFrame != frame) {
+    if (m_lastDrawFrame >= 0 && m_handFrame != frame) {
         for (const std::unique_ptr<UIMenu>& menu : m_menus) {
             if (!menu->isSubMenu() && menu->getLastDrawn() == m_lastDrawFrame &&
                 std::find(m_active.begin(), m_active.end(), menu.get()) == m_active.end()) {

@@ -145,9 +145,7 @@ bool UISystem::handleKey(int key, bool down, bool repeat)
     CallGuard guard(*this);
     // A window a key closes went by the player's hand, not by itself.
     if (down && !repeat) {
-        if (const Input* input = Input::instance()) {
-            m_keyFrame = static_cast<int64_t>(input->getPollCount());
-        }
+        noteHandFrame();
     }
     updateActiveMenus(true);
     // A menu's key may show, hide or stack menus: walk a copy.
@@ -187,7 +185,21 @@ bool UISystem::handleMouseButton(int button, bool down, int x, int y)
         m_lastTakenPress = {button, x, y, now, true};
         return true;
     }
-    return pressFollowsAWindow(button, x, y, now);
+    if (pressFollowsAWindow(button, x, y, now)) {
+        return true;
+    }
+    // The press goes on to the game: the windows it closes (those of the
+    // one the player walks away from) went by the player's hand, and their
+    // places are the ground's again at once.
+    noteHandFrame();
+    return false;
+}
+
+void UISystem::noteHandFrame()
+{
+    if (const Input* input = Input::instance()) {
+        m_handFrame = static_cast<int64_t>(input->getPollCount());
+    }
 }
 
 bool UISystem::pressFollowsAWindow(int button, int x, int y, double now)

@@ -147,9 +147,11 @@ void CovenantClient::readSection(const CovenantSection& s)
         const RelationRecord& r = s.relations[i];
         float before = getRelation(other);
         setRelation(other, r.relation);
-        // A relation toward the last covenant that falls to 45 or below.
+        // A relation toward the last covenant that falls to 45 or below. The
+        // first section only tells where relations start: offered then, the
+        // topic stood before the game's first one.
         bool last = i + 1 == s.relations.size() && other != index;
-        if (last && before > 45.0f && getRelation(other) <= 45.0f) {
+        if (m_received && last && before > 45.0f && getRelation(other) <= 45.0f) {
             if (Client* client = Client::instance()) {
                 client->showHelpTopic("LowRelation");
             }

@@ -336,13 +336,16 @@ void PlayerClient::putBackHelpTopics()
         return;
     }
     const ClientUi& ui = client->getUi();
+    // Place for place: a topic read since, or no longer in the list, leaves
+    // its place empty.
+    std::vector<int> places;
     for (int32_t topic : offeredHelpTopics) {
         const size_t index = static_cast<size_t>(topic);
-        if (topic >= 0 && topic < ui.topicCount() &&
-            !(index < readHelpTopics.size() && readHelpTopics[index])) {
-            ui.putBackButton(topic);
-        }
+        const bool offered = topic >= 0 && topic < ui.topicCount() &&
+                             !(index < readHelpTopics.size() && readHelpTopics[index]);
+        places.push_back(offered ? topic : -1);
     }
+    ui.putBackRow(places);
 }
 
 void PlayerClient::resetHelpTopics()

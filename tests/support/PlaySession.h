@@ -8,8 +8,10 @@
 #include "client/mirrors/EntityClient.h"
 #include "client/player/PlayerClient.h"
 #include "engine/core/MathUtil.h"
+#include "engine/core/StringUtil.h"
 #include "engine/core/ZonePosition.h"
 #include "engine/data/DatabaseEntry.h"
+#include "engine/input/Input.h"
 #include "graphics/GraphicsSystem.h"
 #include "graphics/text/TextEvent.h"
 #include "graphics/text/TextEventList.h"
@@ -270,6 +272,136 @@ struct PlaySession {
         }
         return opened;
     }
+    // The widget pressed at `point` (its middle when x < 0), then pressed
+    // again `ms` milliseconds of play after the first press: a double click
+    // below half a second, two presses above it. The second press goes
+    // where the widget still shows beside what the first opened, and
+    // `point` keeps that place.
+    void pressTwice(const UIWidget& widget, int ms, Vec2& point)
+    {
+        UISystem& ui = UISystem::get();
+        const Vec2 at = widget.getScreenPosition(), size = widget.getSize();
+        if (point.x < 0.0f) {
+            point = at + size * 0.5f;
+        }
+        window.moveTo(static_cast<int>(point.x), static_cast<int>(point.y));
+        window.button(static_cast<int>(point.x), static_cast<int>(point.y), true);
+        const double first = ui.getTimeSeconds();
+        window.button(static_cast<int>(point.x), static_cast<int>(point.y), false);
+        auto shows = [&](Vec2 p) {
+            Input::get().setMousePosition(static_cast<int>(p.x), static_cast<int>(p.y));
+            return ui.getWidgetAtMouse(false) == &widget;
+        };
+        for (float y = at.y + 1.0f; !shows(point) && y < at.y + size.y - 1.0f; y += 2.0f) {
+            for (float x = at.x + 1.0f; x < at.x + size.x - 1.0f; x += 2.0f) {
+                if (shows({x, y})) {
+                    point = {x, y};
+                    break;
+                }
+            }
+        }
+        ASSERT_TRUE(window.frameUntil([&] { return ui.getTimeSeconds() - first >= ms / 1000.0 - 0.001; }));
+        window.moveTo(static_cast<int>(point.x), static_cast<int>(point.y));
+        window.button(static_cast<int>(point.x), static_cast<int>(point.y), true);
+        window.button(static_cast<int>(point.x), static_cast<int>(point.y), false);
+    }
+
+    // A window's opener that stays pressable while the window shows (a
+    // toggle, a button of another window, a "?"), pressed twice and
+    // double-clicked (100 ms and 250 ms): the window stands open (a toggle
+    // pressed again after it closed it), its button `answer` takes it away
+    // (and `answered` then holds), and a second on, the ground where it
+    // stood walks the player. Over a screen that lies on the whole game
+    // (`over`), the screen stays open instead, with no ground beneath.
+    void openTwiceThenAnswer(
+        const std::function<const UIWidget*()>& opener, const char* name, const char* answer,
+        const std::function<bool()>& answered = [] { return true; }, const char* over = nullptr)
+    {
+        UISystem& ui = UISystem::get();
+        const PlayerClient* player = Client::get().getLocalPlayer();
+        const ZonePosition home = Client::get().getPlayerPosition();
+        Vec2 point{-1.0f, -1.0f};
+        for (int ms : {700, 100, 250}) {
+            SCOPED_TRACE(std::string(name) + ", its opener pressed twice " + std::to_string(ms) +
+                         " ms apart");
+            ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
+            const UIWidget* button = opener();
+            ASSERT_NE(button, nullptr);
+            pressTwice(*button, ms, point);
+            if (!menuActive(name)) {
+                const double closed = ui.getTimeSeconds();
+                ASSERT_TRUE(window.frameUntil([&] { return ui.getTimeSeconds() - closed > 0.6; }));
+                window.click(static_cast<int>(point.x), static_cast<int>(point.y));
+            }
+            ASSERT_TRUE(menuActive(name));
+            const std::vector<UIMenu*> stack = ui.getMenuStack();
+            const UIMenu* menu = ui.findMenu(name);
+            EXPECT_LE(std::count(stack.begin(), stack.end(), menu), 1) << "stacked twice";
+            const Vec2 at = menu->getPosition(), size = menu->getSize();
+            // Pressed as a hand does, the press handed over by the system's
+            // queue with the frame after the one it was made over.
+            const UIWidget* reply = ui.findWidget(answer);
+            ASSERT_NE(reply, nullptr) << answer;
+            const Vec2 on = reply->getScreenPosition() + reply->getSize() * 0.5f;
+            window.moveTo(static_cast<int>(on.x), static_cast<int>(on.y));
+            window.queueButton(static_cast<int>(on.x), static_cast<int>(on.y), true);
+            window.queueButton(static_cast<int>(on.x), static_cast<int>(on.y), false);
+            window.frame();
+            EXPECT_FALSE(menuActive(name)) << answer << " did not answer";
+            EXPECT_TRUE(window.frameUntil(answered)) << answer;
+            if (over) {
+                EXPECT_TRUE(menuActive(over)) << answer << " closed " << over << " too";
+                continue;
+            }
+            // Where it stood, clear of the windows still open and of people,
+            // as near the player as may be.
+            const double gone = ui.getTimeSeconds();
+            ASSERT_TRUE(window.frameUntil([&] { return ui.getTimeSeconds() - gone > 1.05; }));
+            const Vec2 centre = Client::get().worldToScreen(Client::get().getPlayerPosition(), true);
+            Vec2 ground{-1.0f, -1.0f};
+            for (float y = at.y + 10.0f; y < at.y + size.y - 8.0f; y += 16.0f) {
+                for (float x = at.x + 10.0f; x < at.x + size.x - 8.0f; x += 16.0f) {
+                    if (x > 4 && x < 636 && y > 40 && y < 440 &&
+                        std::hypot(x - centre.x, y - centre.y) > 40.0f && !underAWindow(x, y) &&
+                        !Client::get().pickEntity(x, y, nullptr) &&
+                        (ground.x < 0.0f || std::hypot(x - centre.x, y - centre.y) <
+                                                std::hypot(ground.x - centre.x, ground.y - centre.y))) {
+                        ground = {x, y};
+                    }
+                }
+            }
+            if (ground.x < 0.0f) {
+                continue;
+            }
+            const int x = static_cast<int>(ground.x), y = static_cast<int>(ground.y);
+            window.moveTo(x, y);
+            window.queueButton(x, y, true);
+            window.frame();
+            EXPECT_TRUE(player->isMoveButtonHeld())
+                << "a press on the ground at " << x << ", " << y << " walked nowhere";
+            window.queueButton(x, y, false);
+            window.frame();
+            walkBack(home);
+        }
+    }
+
+    // Back where the player stood, in clicks on the ground toward it (one
+    // that met someone there selects the player again).
+    void walkBack(const ZonePosition& home)
+    {
+        PlayerClient* player = Client::get().getLocalPlayer();
+        ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
+        for (int step = 0; step < 12 && distance(Client::get().getPlayerPosition(), home) > 40.0f; ++step) {
+            const Vec2 from = Client::get().worldToScreen(Client::get().getPlayerPosition(), true);
+            const Vec2 to = Client::get().worldToScreen(home, true);
+            const float length = std::hypot(to.x - from.x, to.y - from.y);
+            const Vec2 aim = from + (to - from) * std::min(1.0f, 150.0f / length);
+            window.click(static_cast<int>(aim.x), static_cast<int>(aim.y));
+            player->setTarget(player, true);
+            ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
+        }
+    }
+
     // Takes the quest from the person as a player does: its window, the
     // quest selected on offer, Accept, Close. "held" says when the server
     // has given it.
@@ -393,4 +525,81 @@ inline void expectNothingOverWindow(WindowedGame& window, const char* name)
         EXPECT_EQ(over(window.stillShot(), bare), 0) << "the hover of what stands at " << p.x << ", " << p.y;
     }
     window.moveTo(restX, restY);
+}
+
+// Every help topic offered at once: each "?" of the row is drawn whole, as
+// wide as the row's first (its pixels against the same frame drawn without
+// the row, while the row blinks on), with the ground showing beside it on
+// the screen as a screenshot has it. The topics are read afterwards, which
+// leaves the row's places empty.
+inline void expectWholeHelpRow(WindowedGame& window)
+{
+    UISystem& ui = UISystem::get();
+    for (int topic = 0; topic < ui.getHelpTopicCount(); ++topic) {
+        ui.addHelpTopicButton(topic);
+    }
+    std::vector<UIMenu*> buttons;
+    for (const auto& menu : ui.getMenus()) {
+        if (menu->isActive() && menu->getName().ends_with("Button") && !menu->getWidgets().empty()) {
+            buttons.push_back(menu.get());
+        }
+    }
+    ASSERT_EQ(static_cast<int>(buttons.size()), ui.getHelpTopicCount());
+    window.moveTo(300, 300);
+    ASSERT_TRUE(window.waitForLoads(100));
+    Picture shown, bare;
+    for (int tries = 0; tries < 10; ++tries) {
+        ASSERT_TRUE(window.frameUntil([&] { return ui.isBlinkOn(0.5f); }));
+        Application::runConsoleLine("set paused 1");
+        shown = window.shot();
+        for (UIMenu* button : buttons) {
+            button->setVisibleFlag(false);
+        }
+        bare = window.shot();
+        for (UIMenu* button : buttons) {
+            button->setVisibleFlag(true);
+        }
+        const bool on = ui.isBlinkOn(0.5f);
+        Application::runConsoleLine("set paused 0");
+        if (on) {
+            break;
+        }
+    }
+    // The window's pixels per interface point (a shot leaves out its last
+    // columns and rows).
+    int width = 0, height = 0;
+    Platform::get().getWindowSize(width, height);
+    const float sx = static_cast<float>(width) / 640.0f, sy = static_cast<float>(height) / 480.0f;
+    // The first and last columns of the shot whose pixels the "?" changes.
+    auto drawn = [&](const UIWidget& mark) {
+        const Vec2 at = mark.getScreenPosition(), size = mark.getSize();
+        std::pair<int, int> columns{-1, -1};
+        for (int x = static_cast<int>(at.x * sx);
+             x < std::min(shown.width, static_cast<int>((at.x + size.x) * sx) + 1); ++x) {
+            for (int y = static_cast<int>(at.y * sy);
+                 y < std::min(shown.height, static_cast<int>((at.y + size.y) * sy)); ++y) {
+                const uint8_t* p = shown.at(x, y);
+                const uint8_t* q = bare.at(x, y);
+                if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 60) {
+                    columns.first = columns.first < 0 ? x : columns.first;
+                    columns.second = x;
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    const UIWidget& firstMark = *ui.findMenu(ui.getStartHelpTopic() + "Button")->getWidgets().front();
+    const std::pair<int, int> first = drawn(firstMark);
+    const int whole = first.second - first.first + 1;
+    EXPECT_GT(whole, static_cast<int>(firstMark.getSize().x * sx / 2.0f));
+    for (const UIMenu* button : buttons) {
+        const UIWidget& mark = *button->getWidgets().front();
+        const Vec2 at = mark.getScreenPosition();
+        SCOPED_TRACE(button->getName() + formatString(" at %.0f, %.0f", at.x, at.y));
+        const std::pair<int, int> columns = drawn(mark);
+        EXPECT_GE(columns.second - columns.first + 1, whole - 1) << "the \"?\" is cut";
+        EXPECT_LT(columns.second + 2, shown.width) << "the \"?\" stands at the screen's right edge";
+    }
+    Application::runConsoleLine("readAllHelpTopics");
 }

@@ -25,8 +25,10 @@ struct RecordingClientUi {
             return it == next.end() ? -1 : it->second;
         };
         ui.addHelpTopicButton = [this](int topic) { buttons.push_back(topics[static_cast<size_t>(topic)]); };
-        ui.putBackHelpTopicButton = [this](int topic) {
-            buttons.push_back("put back " + topics[static_cast<size_t>(topic)]);
+        ui.putBackHelpRow = [this](const std::vector<int>& places) {
+            for (int topic : places) {
+                buttons.push_back("put back " + (topic < 0 ? "-" : topics[static_cast<size_t>(topic)]));
+            }
         };
         ui.notifyClassChange = [this](int classId) { classChanges.push_back(classId); };
         ui.notifyPlayerUpdate = [this] { ++playerUpdates; };

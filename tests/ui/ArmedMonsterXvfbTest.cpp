@@ -883,6 +883,11 @@ TEST(ArmedMonsterXvfbTest, ACastersGlowAndBeamLastAsItsCastAndATorchSoundsWhileI
         screen.moveTo(620, 300);
     }
 
+    // At this window size the help row with every topic offered stands
+    // whole inside the screen.
+    ASSERT_NO_FATAL_FAILURE(expectWholeHelpRow(screen));
+    screen.moveTo(620, 300);
+
     // The torch first: a lit one beside the player; its loop is a channel
     // the torch owns, looping and playing.
     SoundSystem& sound = SoundSystem::get();

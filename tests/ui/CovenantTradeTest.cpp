@@ -470,6 +470,43 @@ TEST_F(CovenantTrade, ALostCovenantShowsTheLostGameWindow)
     EXPECT_FALSE(Localization::get().translateCopy(wayOn->getTextValue()).empty());
 }
 
+// The help row a character had when its covenant fell, unread topics in
+// their places, stands again in its New world after Save and exit.
+TEST_F(CovenantTrade, TheHelpRowOfALostWorldStandsInTheNewWorld)
+{
+    ASSERT_NO_FATAL_FAILURE(newCharacter());
+    ASSERT_TRUE(frameUntil([] { return GameClient::get().isLoaded(); }));
+    for (const char* topic : {"Money", "Stash", "Vendors", "Influence", "Lifestone", "Gambler"}) {
+        Client::instance()->showHelpTopic(topic);
+    }
+    // The buttons standing, by their places.
+    const auto helpRow = [this] {
+        std::vector<std::pair<std::pair<float, float>, std::string>> buttons;
+        for (const auto& menu : ui->getMenus()) {
+            if (menu->isActive() && menu->getName().ends_with("Button")) {
+                buttons.push_back({{menu->getPosition().y, menu->getPosition().x}, menu->getName()});
+            }
+        }
+        std::sort(buttons.begin(), buttons.end());
+        return buttons;
+    };
+    const auto before = helpRow();
+    ASSERT_GE(before.size(), 7u);
+    Game::instance()->getFirstPlayer()->getCovenant()->onDestroyed(nullptr, true, true);
+    ASSERT_TRUE(frameUntil([&] { return menuShown("LoseGame"); }));
+    click("LoseGame::SaveAndExit");
+    ASSERT_TRUE(frameUntil([&] { return menuShown("Main"); }));
+    click("Main::LoadCharacter");
+    step();
+    ASSERT_NO_FATAL_FAILURE(clickRow("LoadCharacter::Characters", "Ysolde"));
+    click("LoadCharacter::NewWorld");
+    step();
+    click("NewWorld::Start");
+    ASSERT_TRUE(frameUntil([] { return joined(1) && GameClient::get().isLoaded(); }));
+    EXPECT_FALSE(GameClient::get().isGameOver());
+    EXPECT_EQ(helpRow(), before);
+}
+
 // A world that ended, saved by its end's step, then resumed through the main
 // menu's Continue in a fresh program: a lost world is still lost (the covenant
 // fallen, the server standing still, the lost game's window, the loss counted

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct HelpTopicsTest : ::testing::Test {
@@ -90,17 +92,17 @@ TEST_F(HelpTopicsTest, OfferingFollowsTheChainPastReadTopics)
 TEST_F(HelpTopicsTest, ButtonsKeepTheirPlacesInARowFromItsCorner)
 {
     loadTopics(kTopics);
-    // Three places a line from x 520: the row runs to the screen's edge,
-    // then on in the line below.
-    bench.ui.editSettings().helpTopicBasePosition = {520.0f, 420.0f};
+    // Three places a line from x 515: the row runs to 5 points short of the
+    // screen's edge (at 640 the next would pass it), then on in the line below.
+    bench.ui.editSettings().helpTopicBasePosition = {515.0f, 420.0f};
     for (int topic : {0, 2, 3}) {
         bench.ui.addHelpTopicButton(topic);
     }
     auto buttons = row();
     ASSERT_EQ(buttons.size(), 3u);
-    EXPECT_EQ(buttons[0], (std::pair<std::string, float>{"Welcome", 520.0f}));
-    EXPECT_EQ(buttons[1], (std::pair<std::string, float>{"Fighting", 560.0f}));
-    EXPECT_EQ(buttons[2], (std::pair<std::string, float>{"LevelUp", 600.0f}));
+    EXPECT_EQ(buttons[0], (std::pair<std::string, float>{"Welcome", 515.0f}));
+    EXPECT_EQ(buttons[1], (std::pair<std::string, float>{"Fighting", 555.0f}));
+    EXPECT_EQ(buttons[2], (std::pair<std::string, float>{"LevelUp", 595.0f}));
     UIMenu* button = bench.ui.findMenu("FightingButton");
     ASSERT_NE(button, nullptr);
     ASSERT_EQ(button->getWidgets().size(), 1u);
@@ -119,16 +121,52 @@ TEST_F(HelpTopicsTest, ButtonsKeepTheirPlacesInARowFromItsCorner)
     executeCommandLine("repositionHelpTopics");
     buttons = row();
     ASSERT_EQ(buttons.size(), 2u);
-    EXPECT_EQ(buttons[0].second, 520.0f);
-    EXPECT_EQ(buttons[1].second, 600.0f);
+    EXPECT_EQ(buttons[0].second, 515.0f);
+    EXPECT_EQ(buttons[1].second, 595.0f);
     // The next topic offered takes the empty place, the one after it the
     // next line's first.
     bench.ui.addHelpTopicButton(1);
     bench.ui.addHelpTopicButton(4);
-    EXPECT_EQ(bench.ui.findMenu("MovingButton")->getPosition().x, 560.0f);
-    EXPECT_EQ(bench.ui.findMenu("LoopButton")->getPosition().x, 520.0f);
+    EXPECT_EQ(bench.ui.findMenu("MovingButton")->getPosition().x, 555.0f);
+    EXPECT_EQ(bench.ui.findMenu("LoopButton")->getPosition().x, 515.0f);
     EXPECT_EQ(bench.ui.findMenu("LoopButton")->getPosition().y, 460.0f);
     EXPECT_EQ(bench.ui.findMenu("WelcomeButton")->getPosition().y, 420.0f);
+}
+
+TEST_F(HelpTopicsTest, TheRowIsKeptPlaceForPlaceAndTakesPressesOnEveryPlace)
+{
+    loadTopics(kTopics);
+    bench.view.gameRunning = true;
+    // Made in one order, placed in another: the row reads by its places.
+    bench.ui.addHelpTopicButton(3);
+    bench.ui.addHelpTopicButton(0);
+    bench.ui.addHelpTopicButton(2);
+    setUserVar("HelpTopic", "LevelUp");
+    executeCommandLine("hideHelpTopicButton");
+    bench.ui.addHelpTopicButton(1);
+    EXPECT_EQ(bench.ui.getShownHelpTopics(), (std::vector<int>{1, 0, 2}));
+    setUserVar("HelpTopic", "Fighting");
+    executeCommandLine("hideHelpTopicButton");
+    EXPECT_EQ(bench.ui.getShownHelpTopics(), (std::vector<int>{1, 0, -1}));
+    // A game's end hides the buttons and keeps the row for the save.
+    bench.ui.hideAllMenus();
+    EXPECT_TRUE(row().empty());
+    EXPECT_EQ(bench.ui.getShownHelpTopics(), (std::vector<int>{1, 0, -1}));
+    // A saved row put back stands place for place, a topic twice once.
+    bench.ui.putBackHelpRow({2, -1, 3, 3});
+    EXPECT_EQ(bench.ui.getShownHelpTopics(), (std::vector<int>{2, -1, 3, -1}));
+    auto buttons = row();
+    std::sort(buttons.begin(), buttons.end());
+    EXPECT_EQ(buttons,
+              (std::vector<std::pair<std::string, float>>{{"Fighting", 400.0f}, {"LevelUp", 480.0f}}));
+    // Every place takes its press, the empty ones and the last too; the
+    // ground beside the row does not, nor the row's places without a game.
+    for (float x : {410.0f, 450.0f, 530.0f}) {
+        EXPECT_TRUE(bench.ui.onMouseButton(0, true, static_cast<int>(x), 430)) << x;
+    }
+    EXPECT_FALSE(bench.ui.onMouseButton(0, true, 570, 430));
+    bench.view.gameRunning = false;
+    EXPECT_FALSE(bench.ui.onMouseButton(0, true, 450, 430));
 }
 
 TEST_F(HelpTopicsTest, WithoutTheEntryEveryOfferDoesNothing)

@@ -254,6 +254,9 @@ TEST(PlayerControlsXvfbTest, QuestsTargetsRecruitsPartyAndLifeStoneByMouseAndKey
         ASSERT_TRUE(menuActive("Quests"));
         ASSERT_TRUE(window.frameUntil([&] { return clickRow(window, "Quests::QuestList", slot); }))
             << "no row of the journal holds slot " << slot;
+        // Pressed twice and double-clicked, it asks once and takes the answer.
+        s.openTwiceThenAnswer([&] { return widget("Quests::GiveUp"); }, "QuestGiveUp", "QuestGiveUp::Keep");
+        ASSERT_TRUE(server->hasQuest(plainQuest));
         for (const char* answer : {"QuestGiveUp::Keep", "QuestGiveUp::GiveUp"}) {
             SCOPED_TRACE(answer);
             ASSERT_TRUE(widget("Quests::GiveUp")->isVisible());
@@ -384,6 +387,9 @@ TEST(PlayerControlsXvfbTest, QuestsTargetsRecruitsPartyAndLifeStoneByMouseAndKey
         // The rows lie over the game: "Send home" asks first, naming the
         // member. Kept, it stays (a second ask then sends the first place's
         // member, the other one, were it gone).
+        s.openTwiceThenAnswer([&] { return widget("Status::Party0Home"); }, "PartySendHomeAsk",
+                              "PartySendHomeAsk::No");
+        ASSERT_EQ(server->getFollowers().size(), 2u);
         for (const char* answer : {"PartySendHomeAsk::No", "PartySendHomeAsk::Yes0"}) {
             SCOPED_TRACE(answer);
             s.clickWidget("Status::Party0Home");
@@ -616,6 +622,29 @@ TEST(PlayerControlsXvfbTest, QuestsTargetsRecruitsPartyAndLifeStoneByMouseAndKey
         ASSERT_TRUE(menuActive("DeclareWarAsk"));
         s.clickWidget("DeclareWarAsk::No");
         EXPECT_FALSE(menuActive("DeclareWarAsk"));
+        // The screen's openers pressed twice and double-clicked: "War" asks
+        // once and its "No" answers, the screen staying; a page's tab shows
+        // its page, whose Close closes the screen, and the ground under it
+        // walks again.
+        s.openTwiceThenAnswer(
+            [&]() -> const UIWidget* {
+                talkTo(spared);
+                return widget("RelationsDiplomacy::War");
+            },
+            "DeclareWarAsk", "DeclareWarAsk::No", [] { return true; }, "CovenantRelations");
+        EXPECT_FALSE(ours->isHostile(spared)) << "\"No\" declared war";
+        s.openTwiceThenAnswer(
+            [&]() -> const UIWidget* {
+                const UIMenu* main = relations->getPage(UIRelationsMenu::Main);
+                if (menuActive("CovenantRelations") && relations->getCurrentPage() != main) {
+                    window.key(SDL_SCANCODE_R);
+                }
+                if (!menuActive("CovenantRelations")) {
+                    window.key(SDL_SCANCODE_R);
+                }
+                return relations->getCurrentPage() == main ? widget("RelationsMain::Nav1") : nullptr;
+            },
+            "CovenantRelations", "RelationsPowerCompare::Close");
         // War on the other: once it stands, any line the answers above sent
         // has been carried out before it.
         ASSERT_NO_FATAL_FAILURE(talkTo(fought));
@@ -976,19 +1005,77 @@ TEST(PlayerControlsXvfbTest, ACastersFirstFightTargetsAndCastsAtMeleeRange)
         }
         // Back beside the giver: the row stands in a corner of the view,
         // and the presses beside it walked the player far off.
-        for (int step = 0; step < 12 && distance(Client::get().getPlayerPosition(), home) > 40.0f; ++step) {
-            const Vec2 from = Client::get().worldToScreen(Client::get().getPlayerPosition(), true);
-            const Vec2 to = Client::get().worldToScreen(home, true);
-            const float length = std::hypot(to.x - from.x, to.y - from.y);
-            const Vec2 aim = from + (to - from) * std::min(1.0f, 150.0f / length);
-            window.click(static_cast<int>(aim.x), static_cast<int>(aim.y));
-            player->setTarget(player, true);
-            ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
-        }
+        player->setTarget(player, true);
+        ASSERT_NO_FATAL_FAILURE(s.walkBack(home));
         const UISettings& settings = ui.getSettings();
         window.click(static_cast<int>(settings.miniMapMaskPosition.x + settings.miniMapMaskSize.x / 2),
                      static_cast<int>(settings.miniMapMaskPosition.y + settings.miniMapMaskSize.y / 2));
         EXPECT_FALSE(player->hasDestination()) << "a click on the mini-map walked the player";
+
+        // Read one by one with their "Read" button, the last place's topic
+        // first, then a middle one's, the others, and the first's last (its
+        // walk-through read before, so that it leads nowhere): a press on
+        // each of those places once empty goes nowhere, also after the
+        // world map has hidden the row and shown it again, and when no "?"
+        // is left.
+        std::vector<const UIMenu*> places = row;
+        std::sort(places.begin(), places.end(), [](const UIMenu* a, const UIMenu* b) {
+            return a->getPosition().y < b->getPosition().y ||
+                   (a->getPosition().y == b->getPosition().y && a->getPosition().x < b->getPosition().x);
+        });
+        ASSERT_EQ(places.front()->getName(), ui.getStartHelpTopic() + "Button")
+            << "a topic stands before the first one offered";
+        std::vector<int> walk;
+        for (int t = ui.findHelpTopic(ui.getNextHelpTopic(ui.findHelpTopic(ui.getStartHelpTopic()))); t >= 0;
+             t = ui.findHelpTopic(ui.getNextHelpTopic(t))) {
+            walk.push_back(t);
+        }
+        for (auto t = walk.rbegin(); t != walk.rend(); ++t) {
+            player->setHelpTopicRead(*t);
+        }
+        const UIMenu* last = places.back();
+        const UIMenu* middle = places[places.size() / 2];
+        std::vector<const UIMenu*> order{last, middle};
+        for (const UIMenu* menu : places) {
+            if (menu != last && menu != middle && menu != places.front()) {
+                order.push_back(menu);
+            }
+        }
+        order.push_back(places.front());
+        for (const UIMenu* menu : order) {
+            const std::string topic = menu->getName().substr(0, menu->getName().size() - 6);
+            SCOPED_TRACE(topic + " read");
+            const UIWidget& mark = *menu->getWidgets().front();
+            const Vec2 at = mark.getScreenPosition() + mark.getSize() * 0.5f;
+            ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
+            window.click(static_cast<int>(at.x), static_cast<int>(at.y));
+            ASSERT_TRUE(menuActive("helpTopic"));
+            ASSERT_EQ(getUserVarString("HelpTopic"), topic);
+            s.clickWidget("helpTopic::Read");
+            ASSERT_FALSE(menuActive("helpTopic"));
+            ASSERT_FALSE(menu->isActive());
+            // Past the moment a place just left stays the "?"'s.
+            const double read = ui.getTimeSeconds();
+            ASSERT_TRUE(window.frameUntil([&] { return ui.getTimeSeconds() - read > 1.05; }));
+            if (menu == last) {
+                window.key(SDL_SCANCODE_M);
+                ASSERT_EQ(getUserVarString("drawWorldMap"), "1");
+                window.key(SDL_SCANCODE_M);
+                ASSERT_EQ(getUserVarString("drawWorldMap"), "0");
+            }
+            if (menu != last && menu != middle && menu != places.front()) {
+                continue;
+            }
+            window.moveTo(static_cast<int>(at.x), static_cast<int>(at.y));
+            window.button(static_cast<int>(at.x), static_cast<int>(at.y), true);
+            EXPECT_FALSE(player->isMoveButtonHeld()) << "a press on " << topic << "'s empty place walked";
+            window.button(static_cast<int>(at.x), static_cast<int>(at.y), false);
+            if (menuActive("helpTopic")) {
+                // A topic the game offered meanwhile has taken the place.
+                EXPECT_NE(getUserVarString("HelpTopic"), topic);
+                window.key(SDL_SCANCODE_ESCAPE);
+            }
+        }
     }
 
     // ---- Paused by the game menu, the mouse on the mini-map's mark of the

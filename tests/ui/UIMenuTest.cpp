@@ -137,9 +137,10 @@ TEST_F(MenuTest, TheMenuStack)
     UIMenu* a = bench.loadMenu("name A\naddHideCommand \"rec hideA\"\n");
     bench.ui.pushMenu(a);
     bench.ui.pushMenu(a);
-    EXPECT_EQ(bench.ui.getMenuStack(), (std::vector<UIMenu*>{a, a}));
-    bench.ui.removeFromMenuStack(a);
+    // Pushed again, a menu stands on the stack once.
     EXPECT_EQ(bench.ui.getMenuStack(), (std::vector<UIMenu*>{a}));
+    bench.ui.removeFromMenuStack(a);
+    EXPECT_TRUE(bench.ui.getMenuStack().empty());
     EXPECT_FALSE(a->isOnStack());
     EXPECT_EQ(bench.recorded, std::vector<std::string>{"hideA"});
 

@@ -87,6 +87,13 @@ TEST_F(SystemTest, TheActiveMenusDecideDrawingAndInput)
     bench.recorded.clear();
     EXPECT_TRUE(bench.ui.onMouseButton(0, true, 10, 10));
     EXPECT_EQ(bench.recorded, std::vector<std::string>{"pause"});
+    // Opened again, a window comes to the top: it stands there once.
+    bench.ui.pushMenu(before);
+    EXPECT_EQ(bench.ui.getMenuStack(), (std::vector<UIMenu*>{pause, after, before}));
+    bench.drawing.calls.clear();
+    bench.ui.draw();
+    EXPECT_EQ(drawnTexts(bench.drawing),
+              (std::vector<std::string>{"Main", "OnTop", "Pause", "After", "Before"}));
     bench.ui.pushMenu(options);
     bench.drawing.calls.clear();
     bench.ui.draw();

@@ -476,6 +476,27 @@ std::vector<LogBoxLine> logBoxLines(const Picture& shot)
     return lines;
 }
 
+// A character file with what the moments of play between two saves move
+// set aside: the time played (the statistics' milliseconds and days, after
+// the version, the name, the two health values, the area and world values,
+// two positions and the 112 stats), and the leaders last announced (after
+// the covenant's name), which the first comparison after a join sets anew.
+std::vector<uint8_t> settledFile(std::vector<uint8_t> bytes, const std::string& name,
+                                 const std::string& covenant)
+{
+    const size_t played = 4 + name.size() + 1 + 16 + 24 + 112 * 4 + 4 * 4;
+    const std::string named = covenant + '\0';
+    const auto at = std::search(bytes.begin(), bytes.end(), named.begin(), named.end());
+    if (bytes.size() < played + 8 || at == bytes.end() ||
+        bytes.end() - at < static_cast<long>(named.size() + 8)) {
+        ADD_FAILURE() << "not a character file of " << name;
+        return {};
+    }
+    std::fill_n(bytes.begin() + static_cast<long>(played), 8, uint8_t(0));
+    std::fill_n(at + static_cast<long>(named.size()), 8, uint8_t(0));
+    return bytes;
+}
+
 TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
 {
     WindowedGame window;
@@ -598,6 +619,42 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     };
     doubleClickClose("Character", "Character::Close", [&] { window.key(SDL_SCANCODE_C); });
     doubleClickClose("Quests", "Quests::Close", [&] { window.key(SDL_SCANCODE_Q); });
+
+    // The openers of the game's windows that stay pressable while those
+    // show, each pressed twice and double-clicked: the window answers its
+    // button, the game menu's Resume resumes, and the ground walks again.
+    {
+        auto widget = [&](const char* name) {
+            return [&ui, name] { return (const UIWidget*)ui.findWidget(name); };
+        };
+        s.openTwiceThenAnswer(widget("Hud::Menu"), "PauseMenu", "PauseMenu::Resume",
+                              [] { return !Client::get().isPaused(); });
+        s.openTwiceThenAnswer(widget("Hud::Character"), "Character", "Character::Close");
+        s.openTwiceThenAnswer(widget("Hud::Quests"), "Quests", "Quests::Close");
+        s.openTwiceThenAnswer(widget("Hud::Inventory"), "Inventory", "Hud::Inventory");
+        s.openTwiceThenAnswer(widget("Hud::Relations"), "CovenantRelations", "RelationsMain::Close");
+        window.key(SDL_SCANCODE_C);
+        ASSERT_TRUE(menuActive("Character"));
+        s.openTwiceThenAnswer(widget("Character::Statistics"), "Statistics", "Statistics::Close");
+        window.key(SDL_SCANCODE_C);
+        ASSERT_FALSE(menuActive("Character"));
+        // The help row's first "?", its topic put off.
+        s.openTwiceThenAnswer(
+            [&]() -> const UIWidget* {
+                const UIMenu* first = nullptr;
+                for (const auto& menu : ui.getMenus()) {
+                    const Vec2 at = menu->getPosition();
+                    if (menu->isActive() && menu->getName().ends_with("Button") &&
+                        !menu->getWidgets().empty() &&
+                        (!first || at.y < first->getPosition().y ||
+                         (at.y == first->getPosition().y && at.x < first->getPosition().x))) {
+                        first = menu.get();
+                    }
+                }
+                return first ? first->getWidgets().front().get() : nullptr;
+            },
+            "helpTopic", "helpTopic::Later");
+    }
 
     // A new warrior's attributes are what its class and skills make them:
     // each is drawn in the colour of the unchanged, none raised or lowered.
@@ -936,6 +993,45 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     // A double click on the merchant's Close talks to nobody nor walks.
     doubleClickClose("VendorMenuWithQuests", "NpcChat::Close",
                      [&] { EXPECT_TRUE(s.talkTo(vendor, "VendorMenuWithQuests")); });
+    // Walked away from the merchant, his windows close; a press within the
+    // second on the ground where they stood walks there: the walk took
+    // them, and the press was not aimed at them.
+    {
+        const PlayerClient* player = Client::get().getLocalPlayer();
+        ASSERT_TRUE(s.talkTo(vendor, "VendorMenuWithQuests"));
+        ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
+        std::vector<std::array<float, 4>> boxes;
+        for (const char* name : {"NpcChat", "VendorMenuWithQuests"}) {
+            const UIMenu* menu = ui.findMenu(name);
+            ASSERT_TRUE(menu && menu->isActive()) << name;
+            const Vec2 at = menu->getPosition(), size = menu->getSize();
+            boxes.push_back({at.x, at.y, at.x + size.x, at.y + size.y});
+        }
+        const Vec2 away = PlaySession::freeGround();
+        ASSERT_GE(away.x, 0.0f) << "no free ground beside the merchant's windows";
+        window.click(static_cast<int>(away.x), static_cast<int>(away.y));
+        ASSERT_FALSE(menuActive("VendorMenuWithQuests"));
+        ASSERT_FALSE(menuActive("NpcChat"));
+        const double gone = ui.getTimeSeconds();
+        Vec2 stood{-1.0f, -1.0f};
+        for (const std::array<float, 4>& b : boxes) {
+            for (float y = b[1] + 10.0f; stood.x < 0.0f && y < b[3] - 8.0f; y += 12.0f) {
+                for (float x = b[0] + 10.0f; stood.x < 0.0f && x < b[2] - 8.0f; x += 12.0f) {
+                    if (y > 40.0f && !underAWindow(x, y) && !Client::get().pickEntity(x, y, nullptr)) {
+                        stood = {x, y};
+                    }
+                }
+            }
+        }
+        ASSERT_GE(stood.x, 0.0f) << "people all over where the merchant's windows stood";
+        window.moveTo(static_cast<int>(stood.x), static_cast<int>(stood.y));
+        window.button(static_cast<int>(stood.x), static_cast<int>(stood.y), true);
+        ASSERT_LT(ui.getTimeSeconds() - gone, 1.0);
+        EXPECT_TRUE(player->isMoveButtonHeld())
+            << "a press at " << stood.x << ", " << stood.y << " where the windows stood walked nowhere";
+        window.button(static_cast<int>(stood.x), static_cast<int>(stood.y), false);
+        ASSERT_TRUE(window.frameUntil([&] { return !player->hasDestination(); }));
+    }
     // Nor does a press between two places of the hot bar walk the player.
     {
         const PlayerClient* player = Client::get().getLocalPlayer();
@@ -1203,10 +1299,16 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
             ASSERT_TRUE(window.frameUntil([] { return Client::get().isPaused(); }));
             const Picture paused = window.stillShot();
             Application::runConsoleLine("set paused 0");
-            EXPECT_EQ(changedPoints(running, paused, at.x, at.y, at.x + extent.x, at.y + extent.y), 0)
+            // A point in from each edge: the window's first column of pixels
+            // may round to what stands beside it, such as the message log.
+            EXPECT_EQ(changedPoints(running, paused, at.x + 1.0f, at.y + 1.0f, at.x + extent.x - 1.0f,
+                                    at.y + extent.y - 1.0f),
+                      0)
                 << "the pause banner lies over the inventory";
-            EXPECT_GT(whiteStrokes(paused, 0, 0, 640, static_cast<int>(at.y)).size(),
-                      whiteStrokes(running, 0, 0, 640, static_cast<int>(at.y)).size() + 40)
+            // (Left of the help row, whose white marks blink.)
+            const int left = static_cast<int>(ui.getSettings().helpTopicBasePosition.x);
+            EXPECT_GT(whiteStrokes(paused, 0, 0, left, static_cast<int>(at.y)).size(),
+                      whiteStrokes(running, 0, 0, left, static_cast<int>(at.y)).size() + 40)
                 << "no banner above the inventory";
             ASSERT_TRUE(window.frameUntil([] { return !Client::get().isPaused(); }));
         }
@@ -1248,11 +1350,34 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         }
         const int before = playerStat(CharacterStat::Money);
         s.clickWidget("SolveQuest::CompleteQuest");
+        const UIMenu* solve = ui.findMenu("SolveQuest");
+        ASSERT_NE(solve, nullptr);
+        const Vec2 solveAt = solve->getPosition(), solveSize = solve->getSize();
+        ASSERT_TRUE(window.frameUntil([] { return !menuActive("SolveQuest"); }))
+            << "the paid quest's window stays";
+        // Gone as the quest is paid, not by the player's walk: a press at
+        // once where it stood was aimed at it, and walks nobody.
+        {
+            const PlayerClient* player = Client::get().getLocalPlayer();
+            Vec2 stood{-1.0f, -1.0f};
+            for (float y = solveAt.y + 10.0f; stood.x < 0.0f && y < solveAt.y + solveSize.y - 8.0f;
+                 y += 12.0f) {
+                for (float x = solveAt.x + 10.0f; stood.x < 0.0f && x < solveAt.x + solveSize.x - 8.0f;
+                     x += 12.0f) {
+                    if (!underAWindow(x, y) && !Client::get().pickEntity(x, y, nullptr)) {
+                        stood = {x, y};
+                    }
+                }
+            }
+            ASSERT_GE(stood.x, 0.0f) << "no ground where the paid quest's window stood";
+            window.moveTo(static_cast<int>(stood.x), static_cast<int>(stood.y));
+            window.button(static_cast<int>(stood.x), static_cast<int>(stood.y), true);
+            EXPECT_FALSE(player->isMoveButtonHeld()) << "a press where the paid quest's window stood walked";
+            window.button(static_cast<int>(stood.x), static_cast<int>(stood.y), false);
+        }
         ASSERT_TRUE(window.frameUntil([&] { return !server->hasQuest(lesson); })) << window.logTail();
         ASSERT_TRUE(window.frameUntil([&] { return playerStat(CharacterStat::Money) > before; }));
         const int paid = playerStat(CharacterStat::Money);
-        EXPECT_TRUE(window.frameUntil([] { return !menuActive("SolveQuest"); }))
-            << "the paid quest's window stays";
         EXPECT_EQ(playerStat(CharacterStat::Money), paid);
         EXPECT_EQ(server->getStat(static_cast<int>(CharacterStat::Money)), paid);
         if (menuActive("NpcChat")) {
@@ -1905,6 +2030,42 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     // won game's help topic opens with the words drawn for this victory
     // and closes again.
     {
+        // The "?" standing, each at its place.
+        auto standing = [&] {
+            std::map<std::string, Vec2> buttons;
+            for (const auto& menu : ui.getMenus()) {
+                if (menu->isActive() && menu->getName().ends_with("Button")) {
+                    buttons[menu->getName()] = menu->getPosition();
+                }
+            }
+            return buttons;
+        };
+        // Four more topics offered, the first of them standing read
+        // through its "?": a hole before the others.
+        std::vector<const UIMenu*> offered;
+        for (const char* topic : {"Alt", "GuardVendor", "SharedStash", "HouseLayout"}) {
+            Client::get().showHelpTopic(topic);
+            const UIMenu* button = ui.findMenu(std::string(topic) + "Button");
+            if (button && button->isActive()) {
+                offered.push_back(button);
+            }
+        }
+        ASSERT_GE(offered.size(), 2u);
+        auto inPlaceOrder = [](const UIMenu* a, const UIMenu* b) {
+            return a->getPosition().y < b->getPosition().y ||
+                   (a->getPosition().y == b->getPosition().y && a->getPosition().x < b->getPosition().x);
+        };
+        std::sort(offered.begin(), offered.end(), inPlaceOrder);
+        {
+            const UIWidget& mark = *offered.front()->getWidgets().front();
+            window.click(static_cast<int>(mark.getScreenPosition().x + mark.getSize().x / 2),
+                         static_cast<int>(mark.getScreenPosition().y + mark.getSize().y / 2));
+            ASSERT_TRUE(menuActive("helpTopic"));
+            s.clickWidget("helpTopic::Read");
+            ASSERT_FALSE(offered.front()->isActive());
+        }
+        const std::map<std::string, Vec2> row = standing();
+        ASSERT_TRUE(row.count(offered.back()->getName()));
         Game& won = Game::get();
         for (int i = 0; i < won.getCovenantCount(); ++i) {
             if (Covenant* other = won.getCovenant(i); other && !other->isPlayerCovenant()) {
@@ -1917,6 +2078,30 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         ASSERT_TRUE(menuActive("PauseMenu"));
         s.clickWidget("PauseMenu::SaveAndExit");
         ASSERT_TRUE(window.frameUntil([] { return menuActive("Main"); }));
+        // Resumed and saved at once, the character's file is what it was,
+        // byte for byte: the help row's places with it.
+        const std::vector<uint8_t> saved = readFileBytes(window.user.file("Chars/Ivo.chr"));
+        ASSERT_FALSE(saved.empty());
+        s.clickWidget("Main::Continue");
+        ASSERT_TRUE(window.waitForGame(1200)) << window.logTail();
+        // The row stands again place for place (the won game's topic, which
+        // came after the save, aside).
+        {
+            const std::map<std::string, Vec2> again = standing();
+            for (const auto& [name, at] : row) {
+                ASSERT_TRUE(again.count(name)) << name << " is gone";
+                EXPECT_TRUE(again.at(name).x == at.x && again.at(name).y == at.y)
+                    << name << " stood at " << at.x << ", " << at.y << ", now at " << again.at(name).x << ", "
+                    << again.at(name).y;
+            }
+        }
+        window.key(SDL_SCANCODE_ESCAPE);
+        ASSERT_TRUE(menuActive("PauseMenu"));
+        s.clickWidget("PauseMenu::SaveAndExit");
+        ASSERT_TRUE(window.frameUntil([] { return menuActive("Main"); }));
+        const std::vector<uint8_t> again = readFileBytes(window.user.file("Chars/Ivo.chr"));
+        EXPECT_TRUE(settledFile(again, "Ivo", "Second Hall") == settledFile(saved, "Ivo", "Second Hall"))
+            << "the resumed character's file changed";
         s.clickWidget("Main::Continue");
         ASSERT_TRUE(window.waitForGame(1200)) << window.logTail();
         ASSERT_TRUE(window.frameUntil(standsOnBuiltLevel, 2400));
@@ -1963,6 +2148,10 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         s.clickWidget("helpTopic::Later");
         EXPECT_TRUE(window.frameUntil([] { return !menuActive("helpTopic"); }));
     }
+
+    // At this window size the help row with every topic offered stands
+    // whole inside the screen.
+    expectWholeHelpRow(window);
 }
 
 // What a player can read now, translated as it is drawn: the texts of the

@@ -172,14 +172,15 @@ TEST_F(PlayerClientTest, HelpTopicsSkipReadOnesAlongTheChain)
     player.showHelpTopic("NoSuchTopic");
     EXPECT_EQ(ui.buttons, (std::vector<std::string>{"LowHealth", "LowHealth"}));
 
-    // The row a saved character had comes back in its order, without the
-    // topics read since and those no longer in the list.
+    // The row a saved character had comes back place for place: a topic
+    // read since, or no longer in the list, leaves its place empty.
     ui.buttons.clear();
     PlayerClient saved;
     saved.offeredHelpTopics = {3, 0, 9, 1};
     saved.readHelpTopics = {true};
     saved.putBackHelpTopics();
-    EXPECT_EQ(ui.buttons, (std::vector<std::string>{"put back LowHealth", "put back TutorialFinishedHints"}));
+    EXPECT_EQ(ui.buttons, (std::vector<std::string>{"put back LowHealth", "put back -", "put back -",
+                                                    "put back TutorialFinishedHints"}));
 }
 
 TEST_F(PlayerClientTest, HotkeysStayWithinSixtyFourSlots)
