@@ -207,6 +207,10 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         if (m_tradeStage == 1 && money() < m_fundsBefore) {
             ++figures.bought;
             bought = true;
+        } else if (m_tradeStage == 1) {
+            trace(formatString("its purchase did not go through (%d free places, %d potions)",
+                               m_ctx.freeBagPlaces(), m_ctx.carriedPotionCount())
+                      .c_str());
         } else if (m_tradeStage == 3 && money() > m_fundsBefore) {
             ++figures.sold;
             sold = true;
