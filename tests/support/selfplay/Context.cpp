@@ -162,6 +162,16 @@ std::vector<std::pair<int, int>> Context::carriedPotions() const
     return potions;
 }
 
+int Context::carriedPotionCount() const
+{
+    int count = 0;
+    for (const auto& [group, slot] : carriedPotions()) {
+        const ItemBase* item = player->getInventory()->getItemAt(group, slot);
+        count += item ? item->getQuantity() : 0;
+    }
+    return count;
+}
+
 bool Context::isHealingPotion(const ItemBase& item)
 {
     return item.getItemEntry() && item.getItemEntry()->getName().find("HealthPotion") != std::string::npos;

@@ -205,6 +205,8 @@ public:
 
     // The bag places of the healing potions the player carries.
     std::vector<std::pair<int, int>> carriedPotions() const;
+    // The healing potions in its bags, counted one by one.
+    int carriedPotionCount() const;
     static bool isHealingPotion(const ItemBase& item);
     // A scroll that opens the player's own gate pair home; it is kept, not
     // sold, and read when a raid calls the player home from afar.

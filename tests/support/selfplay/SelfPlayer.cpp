@@ -642,10 +642,11 @@ void SelfPlayer::traceState() const
                         .c_str());
         }
     }
-    c.trace(formatString("level %d, foe %d, loot %d, errands %zu, action %d, money %d, quests %d, "
-                         "route %zu, walking %d, last %s",
-                         c.ownLevel(), bot.fights.foe(), bot.loot.target(), bot.trade.errandCount(),
-                         c.mirror->action, c.money(), c.player->countQuests(), bot.walker.routeSize(),
-                         c.mirror->hasDestination(), c.branch)
-                .c_str());
+    c.trace(
+        formatString("level %d, health %d, potions %d, foe %d, loot %d, errands %zu, action %d, money %d, "
+                     "quests %d, route %zu, walking %d, last %s",
+                     c.ownLevel(), c.player->getHealth(), c.carriedPotionCount(), bot.fights.foe(),
+                     bot.loot.target(), bot.trade.errandCount(), c.mirror->action, c.money(),
+                     c.player->countQuests(), bot.walker.routeSize(), c.mirror->hasDestination(), c.branch)
+            .c_str());
 }

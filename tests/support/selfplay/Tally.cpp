@@ -11,6 +11,7 @@
 #include "game/definitions/WorldRules.h"
 #include "game/entities/Actor.h"
 #include "game/quests/Quest.h"
+#include "game/skills/StatusEffect.h"
 #include "support/PlayedGame.h"
 #include "support/selfplay/Bot.h"
 
@@ -96,8 +97,16 @@ void Tally::count(Figures& figures)
         if (std::getenv("GLOAM_SELFPLAY_TRACE")) {
             traceDeath();
         }
+        m_health.clear();
     }
     m_wasAlive = alive;
+    // The health of its last seconds, for a death's trace.
+    if (alive && frame() % 10 == 0 && std::getenv("GLOAM_SELFPLAY_TRACE")) {
+        m_health.push_back(player()->getHealth());
+        if (m_health.size() > kHealthKept) {
+            m_health.erase(m_health.begin());
+        }
+    }
     m_bot.gear.count(figures);
     // Quest numbers come round again: what was known of a quest the
     // player no longer holds is forgotten.
@@ -152,6 +161,17 @@ void Tally::traceDeath() const
                             st(CharacterStat::ResistanceLightning), st(CharacterStat::ResistanceMagic));
     };
     trace(("  itself: " + stats(*player())).c_str());
+    std::string last = "  its health every half second before:";
+    for (const int health : m_health) {
+        last += formatString(" %d", health);
+    }
+    std::string effects;
+    for (const StatusEffect* effect : player()->getStatusEffects()) {
+        effects += " " + effect->getEntryName();
+    }
+    trace(formatString("%s; %d potions carried; under%s", last.c_str(), m_ctx.carriedPotionCount(),
+                       effects.c_str())
+              .c_str());
     std::string worn = "  wears:";
     InventoryBase* inventory = player()->getInventory();
     const InventoryGroup* equipment = inventory ? inventory->getOwnGroup(kEquipment) : nullptr;

@@ -67,6 +67,8 @@ private:
     int m_levelsBefore = 0; // the levels seen in the worlds before
     std::vector<double> m_stepMs;
     std::vector<double> m_frameMs;
+    static constexpr size_t kHealthKept = 24;
+    std::vector<int> m_health; // traced: every half second, the last twelve seconds
 };
 
 } // namespace selfplay

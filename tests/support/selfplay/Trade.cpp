@@ -207,6 +207,10 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         if (m_tradeStage == 1 && money() < m_fundsBefore) {
             ++figures.bought;
             bought = true;
+        } else if (m_tradeStage == 1) {
+            trace(formatString("its purchase did not go through (%d free places, %d potions; %s)",
+                               m_ctx.freeBagPlaces(), m_ctx.carriedPotionCount(), unsold().c_str())
+                      .c_str());
         } else if (m_tradeStage == 3 && money() > m_fundsBefore) {
             ++figures.sold;
             sold = true;
@@ -293,6 +297,33 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         nextErrand();
         break;
     }
+}
+
+std::string Trade::unsold() const
+{
+    int guards = 0, dead = 0, scrolls = 0, upgrades = 0, unsaleable = 0;
+    InventoryBase* inventory = player()->getInventory();
+    for (int group = kBag1; inventory && group <= kBag4; ++group) {
+        const InventoryGroup* items = inventory->getOwnGroup(group);
+        for (int slot = 0; items && slot < items->getSize(); ++slot) {
+            const ItemBase* item = inventory->getItemAt(group, slot);
+            if (!item) {
+                continue;
+            }
+            if (item->getItemType() == ItemType::Guard) {
+                (item->hasBrokenFree() ? dead : guards) += 1;
+            } else if (Context::isReturnScroll(*item)) {
+                ++scrolls;
+            } else if (m_bot.gear.isUpgrade(*item)) {
+                ++upgrades;
+            } else if (item->isNoSale()) {
+                ++unsaleable;
+            }
+        }
+    }
+    return formatString(
+        "kept: %d guard contracts, %d of fallen guards, %d scrolls, %d to wear, %d not for sale", guards,
+        dead, scrolls, upgrades, unsaleable);
 }
 
 std::pair<int, int> Trade::sellableItem() const

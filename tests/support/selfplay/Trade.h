@@ -75,6 +75,8 @@ private:
     // visit's first purchase), a potion when it has few before those, and
     // else the first it can pay for.
     int affordableSlot(Vendor& vendor, bool anything) const;
+    // What of its bags it keeps from a vendor, for the trace.
+    std::string unsold() const;
 
     bool m_planErrands = true;
     int m_nextErrands = 0;
