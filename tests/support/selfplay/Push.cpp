@@ -14,12 +14,15 @@ Push::Push(Bot& bot) : Part(bot) {}
 
 bool Push::pushing() const
 {
-    return m_ctx.span > 0 && m_ctx.deaths == 0 && (frame() * 3 >= m_ctx.span * 2 || m_early);
+    // Above every level's monsters it has no level left to die on: it plays
+    // on, its quests too, until its world is spent.
+    return m_ctx.span > 0 && m_ctx.deaths == 0 && (frame() * 3 >= m_ctx.span * 2 || m_early) &&
+           !m_bot.journey.worldOutgrown();
 }
 
 void Push::planStart()
 {
-    if (m_ctx.span <= 0 || m_ctx.deaths > 0 || pushing()) {
+    if (m_ctx.span <= 0 || m_ctx.deaths > 0 || pushing() || m_bot.journey.worldOutgrown()) {
         return;
     }
     if (!m_due) {

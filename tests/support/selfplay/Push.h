@@ -4,6 +4,7 @@
 // luck until it dies, on to the nearest level whose monsters will stand
 // above its own level when it arrives, with no quest, errand or loot on the
 // way; a level it outlives for a while sends it on to the next harder one.
+// A world it has outgrown has no level to die on: there it does not push.
 #include "support/selfplay/Part.h"
 
 namespace selfplay {

@@ -44,6 +44,24 @@ int Quests::questsLeftToDo() const
     return count;
 }
 
+bool Quests::questOnOffer() const
+{
+    Game& game = Game::get();
+    for (int i = 0; i < Game::kMaxEntities; ++i) {
+        auto* actor = dynamic_cast<Actor*>(game.getEntity(i));
+        if (!actor || actor->getEntityNumber() == player()->getEntityNumber() || !actor->isAlive() ||
+            !canTalk(*actor) || player()->isEnemyOf(actor)) {
+            continue;
+        }
+        for (int id : game.collectQuestsOfferedBy(actor)) {
+            if (questRank(id) > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool Quests::setAside(int id) const
 {
     const auto aside = m_setAside.find(id);

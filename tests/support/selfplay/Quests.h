@@ -57,6 +57,9 @@ public:
     // and one its hunt found it cannot finish (given up next).
     int questsLeftToDo() const;
     bool setAside(int id) const;
+    // A quest offered by a living person it can talk to that it would take
+    // (see questRank).
+    bool questOnOffer() const;
     void putAside(int id, int until) { m_setAside[id] = until; }
     // Two deaths on the way to one quest: it is set aside for a while, for
     // others.

@@ -141,10 +141,13 @@ bool SelfPlayer::dueToMoveOn()
     // quest it holds is left to do there, to a new world of its own
     // difficulty, fresh with quests, levels and gates. A quest set aside
     // after its deaths on the way is still to do: leaving it would hide
-    // the stall.
-    if (!player->isAlive() || !bot.journey.worldOutgrown() ||
-        (!bot.journey.harderWorldOpen() &&
-         (bot.tally.framesWithoutProgress() < kSpentFrames || bot.quests.questsLeftToDo() > 0))) {
+    // the stall. A world not outgrown is spent too when no quest on offer
+    // is one it would take (all on or behind levels it keeps dying on):
+    // its cleared levels bring no new foes.
+    const bool outgrown = bot.journey.worldOutgrown();
+    const bool spent = bot.tally.framesWithoutProgress() >= kSpentFrames && bot.quests.questsLeftToDo() == 0;
+    if (!player->isAlive() ||
+        !(outgrown ? bot.journey.harderWorldOpen() || spent : spent && !bot.quests.questOnOffer())) {
         m_dueSince = -1;
         return false;
     }
@@ -163,10 +166,12 @@ bool SelfPlayer::dueToMoveOn()
     }
     if (m_dueSince < 0) {
         m_dueSince = c.frame;
-        c.trace(formatString("has outgrown its world at level %d (its hardest level's monsters %d)%s",
-                             c.ownLevel(), World::get().getLevelMonsterLevel(hardestLevel()),
-                             bot.journey.harderWorldOpen() ? "" : ", and its play there stands still")
-                    .c_str());
+        c.trace(
+            formatString("has %s its world at level %d (its hardest level's monsters %d)%s",
+                         outgrown ? "outgrown" : "no quest to take in", c.ownLevel(),
+                         World::get().getLevelMonsterLevel(hardestLevel()),
+                         outgrown && bot.journey.harderWorldOpen() ? "" : ", and its play there stands still")
+                .c_str());
     }
     // Its done quests are handed in first, for a while.
     for (int slot = 0; slot < Player::kQuestSlots && c.frame - m_dueSince < 10 * kFramesPerMinute; ++slot) {
@@ -185,7 +190,9 @@ bool SelfPlayer::moveOn(Figures& figures)
     const int level = c.ownLevel();
     const bool lost = m_bot->relations.worldLost();
     // Outgrown, it moves to a harder world; else its play there stood still.
-    const char* left = lost ? "lost" : m_bot->journey.harderWorldOpen() ? "outgrown" : "spent";
+    const char* left = lost                                                                 ? "lost"
+                       : m_bot->journey.worldOutgrown() && m_bot->journey.harderWorldOpen() ? "outgrown"
+                                                                                            : "spent";
     const uint32_t oldSeed = World::get().getWorldSeed();
     const int faults = c.faultCount();
     int inHand = 0;

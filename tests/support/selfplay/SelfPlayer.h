@@ -96,7 +96,8 @@ public:
 private:
     // Where its world holds nothing more for it (its covenant's stone fell,
     // or it has outgrown every level and a harder world is open to it, or
-    // none is and it has made no progress there for kSpentFrames), the
+    // none is and it has made no progress there for kSpentFrames, or it has
+    // made none for as long with no quest left to do or to take), the
     // player goes on as a user does: Save and exit, Load character, the
     // character's New world at the hardest difficulty its level allows, and
     // Start. The parts start afresh in the new world; the run's figures go
