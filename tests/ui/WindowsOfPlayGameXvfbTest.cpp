@@ -734,11 +734,29 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
     {
         std::vector<UIWidget*> reminders{labelOf("Status", "$$AttributePointsNotice$$"),
                                          ui.findWidget("Status::SkillPointsToSpend")};
-        window.moveTo(600, 300);
+        // Points set by hand last until the server counts the character's
+        // own again: set them once more.
+        server->setStat(static_cast<int>(CharacterStat::AttributePointsLeft), 5);
+        server->setStat(static_cast<int>(CharacterStat::SkillPointsLeft), 5);
+        ASSERT_TRUE(window.frameUntil([&] {
+            return std::all_of(reminders.begin(), reminders.end(),
+                               [](const UIWidget* reminder) { return reminder && reminder->isVisible(); });
+        }));
+        // The pointer on bare ground: a townsman's hover box would lie over
+        // the reminders.
+        Vec2 bare{-1.0f, -1.0f};
+        for (float y = 80.0f; y < 300.0f && bare.x < 0.0f; y += 20.0f) {
+            for (float x = 40.0f; x < 400.0f && bare.x < 0.0f; x += 20.0f) {
+                if (!Client::get().pickEntity(x, y, nullptr)) {
+                    bare = {x, y};
+                }
+            }
+        }
+        ASSERT_GE(bare.x, 0.0f);
+        window.moveTo(static_cast<int>(bare.x), static_cast<int>(bare.y));
         const Picture game = window.stillShot();
         window.key(SDL_SCANCODE_M);
         ASSERT_TRUE(window.frameUntil([] { return getUserVarString("drawWorldMap") == "1"; }));
-        window.moveTo(600, 300);
         const Picture map = window.stillShot();
         for (UIWidget* reminder : reminders) {
             ASSERT_NE(reminder, nullptr);
