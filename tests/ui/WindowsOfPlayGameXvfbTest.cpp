@@ -2092,7 +2092,24 @@ TEST(WindowsOfPlayGameXvfbTest, MerchantQuestStashDeathAndANewGame)
         }
         ASSERT_TRUE(window.frameUntil([] { return !GameClient::get().getWonGameText().empty(); }))
             << window.logTail();
-        window.key(SDL_SCANCODE_ESCAPE);
+        // The ten minutes' last press may have sent the player to someone
+        // whose window opens when it arrives: each Escape closes a window
+        // or opens the game menu.
+        auto windowsShown = [&] {
+            std::string names;
+            for (const auto& menu : ui.getMenus()) {
+                if (menu->isActive() && !menu->getName().ends_with("Button")) {
+                    names += " " + menu->getName();
+                }
+            }
+            return names;
+        };
+        for (int i = 0; i < 3 && !menuActive("PauseMenu"); ++i) {
+            const std::string before = windowsShown();
+            window.key(SDL_SCANCODE_ESCAPE);
+            ASSERT_TRUE(menuActive("PauseMenu") || windowsShown().size() < before.size())
+                << "Escape did nothing over" << before;
+        }
         ASSERT_TRUE(menuActive("PauseMenu"));
         s.clickWidget("PauseMenu::SaveAndExit");
         ASSERT_TRUE(window.frameUntil([] { return menuActive("Main"); }));
