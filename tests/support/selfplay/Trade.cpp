@@ -118,6 +118,19 @@ void Trade::planErrands()
     }
     m_errands = givers;
     m_errandGivers = givers.size();
+    // The contracts of fallen guards fill the bags till no potion fits:
+    // the guard vendor buys them back before the vendor is visited.
+    if (m_ctx.findInBags(Recruits::isDeadContract).first >= 0) {
+        const int guardVendor = nearest(
+            [](Entity* e) {
+                auto* v = dynamic_cast<Vendor*>(e);
+                return v && v->isAlive() && v->isGuardVendor();
+            },
+            1.0e9f, false);
+        if (guardVendor >= 0) {
+            m_errands.push_back(guardVendor);
+        }
+    }
     if (vendor >= 0) {
         m_errands.push_back(vendor);
     }
@@ -211,7 +224,8 @@ void Trade::trade(Vendor& vendor, Figures& figures)
             trace(formatString("its purchase did not go through (%d free places, %d potions; %s)",
                                m_ctx.freeBagPlaces(), m_ctx.carriedPotionCount(), unsold().c_str())
                       .c_str());
-        } else if (m_tradeStage == 3 && money() > m_fundsBefore) {
+        } else if (m_tradeStage == 3 &&
+                   (money() > m_fundsBefore || m_ctx.countPlaces(kBag1, true) < m_filledBefore)) {
             ++figures.sold;
             sold = true;
         }
@@ -222,6 +236,11 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         ++m_tradeStage; // the goods arrive with the next state
         break;
     case 1: {
+        // The guard vendor is only sold to.
+        if (vendor.isGuardVendor()) {
+            m_tradeStage = 2;
+            break;
+        }
         // A right click on the goods buys; after a purchase that went
         // through, what else it wants, three at most. With the bags full
         // a purchase that needs a place of its own (anything but what
@@ -260,7 +279,7 @@ void Trade::trade(Vendor& vendor, Figures& figures)
     case 2: {
         // A bag item taken up and let go on the goods sells; its bag's
         // window opens first, with the next frame.
-        const auto [group, slot] = sellableItem();
+        const auto [group, slot] = sellableItem(vendor.isGuardVendor());
         if (group < 0 || ++m_tradeTries > 5) {
             m_tradeStage = m_buyAfterSale ? 1 : 4;
             break;
@@ -274,6 +293,7 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         UIItemSlot* to = dynamic_cast<UIItemSlot*>(shownWidget("Vendor::Stock0"));
         if (from && to) {
             m_fundsBefore = money();
+            m_filledBefore = m_ctx.countPlaces(kBag1, true);
             clickWidget(from);
             clickWidget(to);
         }
@@ -285,7 +305,7 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         // more sales while the bags have little room for loot.
         if (m_buyAfterSale) {
             m_tradeStage = 1;
-        } else if (sold && m_ctx.freeBagPlaces() < 4 && ++m_salesHere < 8) {
+        } else if (sold && (m_ctx.freeBagPlaces() < 4 || vendor.isGuardVendor()) && ++m_salesHere < 8) {
             m_tradeTries = 0;
             m_tradeStage = 2;
         } else {
@@ -326,8 +346,11 @@ std::string Trade::unsold() const
         dead, scrolls, upgrades, unsaleable);
 }
 
-std::pair<int, int> Trade::sellableItem() const
+std::pair<int, int> Trade::sellableItem(bool guardVendor) const
 {
+    if (guardVendor) {
+        return m_ctx.findInBags(Recruits::isDeadContract);
+    }
     InventoryBase* inventory = player()->getInventory();
     std::pair<int, int> potion{-1, -1};
     for (int group = kBag1; inventory && group <= kBag4; ++group) {
@@ -336,7 +359,8 @@ std::pair<int, int> Trade::sellableItem() const
             const ItemBase* item = inventory->getItemAt(group, slot);
             const DatabaseEntry* entry = item ? item->getItemEntry() : nullptr;
             // A guard contract is for the house, and only a guard
-            // vendor takes it back.
+            // vendor takes it back (one of a fallen guard, see
+            // planErrands).
             if (!entry || item->isNoSale() || item->getItemType() == ItemType::Guard ||
                 Context::isReturnScroll(*item) || m_bot.gear.isUpgrade(*item)) {
                 continue;

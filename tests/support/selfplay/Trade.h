@@ -59,8 +59,9 @@ private:
     void trade(Vendor& vendor, Figures& figures);
 
     // The first bag item that may be sold, a healing potion last; not one
-    // the player is yet to put on.
-    std::pair<int, int> sellableItem() const;
+    // the player is yet to put on. A guard vendor takes only the contracts
+    // of fallen guards.
+    std::pair<int, int> sellableItem(bool guardVendor) const;
 
     // An item of the vendor's goods (not one it buys back) the player can
     // pay for.
@@ -91,6 +92,7 @@ private:
     std::set<int> m_placesBoughtHere; // the places worn that they are for
     std::set<int> m_vendorsSeen;      // vendors whose goods it has been to see
     int m_fundsBefore = -1;
+    int m_filledBefore = 0; // bag places filled before a sale
 };
 
 } // namespace selfplay
