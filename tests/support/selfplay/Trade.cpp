@@ -143,6 +143,7 @@ void Trade::startTrade()
     m_tradeStage = 0;
     m_tradeTries = 0;
     m_buysHere = 0;
+    m_potionsHere = 0;
     m_salesHere = 0;
     m_placesBoughtHere.clear();
     m_buyAfterSale = false;
@@ -242,12 +243,14 @@ void Trade::trade(Vendor& vendor, Figures& figures)
             break;
         }
         // A right click on the goods buys; after a purchase that went
-        // through, what else it wants, three at most. With the bags full
+        // through, what else it wants, three at most besides the potions
+        // it lacks. With the bags full
         // a purchase that needs a place of its own (anything but what
         // stacks on a carried stack with room: a minor potion takes no
         // greater one) waits for a sale to make room: the server refuses
         // it otherwise, and the errand asked again each time.
-        const bool more = m_buysHere < 3 && (m_buysHere == 0 || bought || m_buyAfterSale);
+        const bool more =
+            (m_buysHere - m_potionsHere < 3 || fewPotions()) && (m_buysHere == 0 || bought || m_buyAfterSale);
         const int slot = more ? affordableSlot(vendor, m_buysHere == 0) : -1;
         const ItemBase* item = slot >= 0 ? vendor.getStockItem(slot) : nullptr;
         const bool stacks = item && m_ctx.findInBags([&](const ItemBase& carried) {
@@ -270,6 +273,7 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         m_fundsBefore = money();
         clickWidget(goods, 1);
         ++m_buysHere;
+        m_potionsHere += Context::isHealingPotion(*item) ? 1 : 0;
         if (const EquipedLocation place = player()->getInventory()->findEquipSlot(*item);
             place != EquipedLocation::None) {
             m_placesBoughtHere.insert(toIndex(place));
@@ -396,7 +400,7 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
 {
     InventoryBase* own = player()->getInventory();
     int fallback = -1;
-    const bool fewPotions = m_ctx.carriedPotions().size() < 3;
+    const bool fewPotions = this->fewPotions();
     // One scroll of return lasts (it is read again and again): bought
     // before anything else.
     for (int slot = 0; m_ctx.carriedScroll().first < 0 && slot < Vendor::kSlotCount; ++slot) {
@@ -414,7 +418,7 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
         if (!affordableAt(vendor, slot, item)) {
             continue;
         }
-        if (fewPotions && anything && Context::isHealingPotion(*item)) {
+        if (fewPotions && Context::isHealingPotion(*item)) {
             return slot;
         }
         const EquipedLocation place = own->findEquipSlot(*item);
