@@ -222,6 +222,7 @@ void Trade::trade(Vendor& vendor, Figures& figures)
             ++figures.bought;
             bought = true;
         } else if (m_tradeStage == 1) {
+            ++figures.refused;
             trace(formatString("its purchase did not go through (%d free places, %d potions; %s)",
                                m_ctx.freeBagPlaces(), m_ctx.carriedPotionCount(), unsold().c_str())
                       .c_str());
