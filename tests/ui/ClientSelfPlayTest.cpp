@@ -1002,6 +1002,9 @@ TEST(ClientSelfPlay, DISABLED_Soak)
         EXPECT_GE(f.questsBeyondTutorial, 1) << "a quest other than the tutorial's solved";
         EXPECT_GE(f.questsRewarded, 3);
         EXPECT_EQ(f.questsRewarded, f.questsSolved) << "every quest handed in paid its reward";
+        // Bags kept with room: what it cannot sell at a vendor (a fallen
+        // guard's contract) left none, and nearly every potion was refused.
+        EXPECT_LE(f.refused * 10, f.bought) << "more than one purchase in ten refused";
         // A player that leaves its house bare takes in no recruit until its
         // world is lost.
         if (!envRaidsThrough()) {

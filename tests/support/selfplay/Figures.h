@@ -25,6 +25,7 @@ struct Figures {
     int deliveriesLapsed = 0;
     int bought = 0;
     int sold = 0;
+    int refused = 0; // purchases the server refused (no room in the bags)
     int equipped = 0;
     int looted = 0; // ground items that reached the player: drops of bodies and chests
     int chestsOpened = 0;

@@ -57,6 +57,10 @@ public:
     // The recruit it asked for joined; a guard of its house fell.
     void count(Figures& figures);
 
+    // A contract whose guard died (its dead flag set): it comes back to the
+    // bag when a live one takes its place, and only a guard vendor buys it.
+    static bool isDeadContract(const ItemBase& item);
+
 private:
     static constexpr float kOnTheWay = 1000.0f;
 
@@ -79,9 +83,6 @@ private:
     // The first of the house's four guard places that holds nothing, or a
     // contract whose guard died, and no guard.
     int freeGuardPlace(const Covenant& own) const;
-
-    // A contract whose guard died (its dead flag set).
-    static bool isDeadContract(const ItemBase& item);
 
     // The bag place of a live guard contract the player carries.
     std::pair<int, int> carriedContract() const;

@@ -120,6 +120,12 @@ void Relations::countWorld(Figures& figures)
             figures.computerCovenants += dynamic_cast<const ActorCovenant*>(game.getCovenant(i)) ? 1 : 0;
         }
     }
+    for (int i = 0; i < game.getCovenantCount(); ++i) {
+        const Covenant* covenant = game.getCovenant(i);
+        if (dynamic_cast<const ActorCovenant*>(covenant) && covenant->destroyed) {
+            m_fellAt.try_emplace(i, frame());
+        }
+    }
     // The log of this world only: a character started again brings back
     // the lines of the world it left.
     const std::vector<std::string>& log = Client::get().getMessageLog();
@@ -210,13 +216,15 @@ void Relations::closeWorld(Figures& figures, bool leaving)
     // Every computer covenant that fell while the world lasted was told in
     // the message log with its destroyer; a won world's end ends the rest
     // untold.
-    Game& game = Game::get();
+    // One that fell in the last second may still have its line on the way
+    // to the client.
     int fallen = 0;
-    for (int i = 0; i < game.getCovenantCount(); ++i) {
-        const Covenant* covenant = game.getCovenant(i);
-        fallen += dynamic_cast<const ActorCovenant*>(covenant) && covenant->destroyed ? 1 : 0;
+    int fallenBefore = 0;
+    for (const auto& [index, at] : m_fellAt) {
+        ++fallen;
+        fallenBefore += frame() - at > kFramesPerMinute / 60 ? 1 : 0;
     }
-    if (m_wonAt < 0 && fallen != m_told) {
+    if (m_wonAt < 0 && (m_told < fallenBefore || m_told > fallen)) {
         fault() << "frame " << frame() << ": " << fallen << " computer covenants fell, " << m_told
                 << " told in the message log";
     }

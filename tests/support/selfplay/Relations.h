@@ -5,6 +5,7 @@
 // ended with its "Stop raid".
 #include "support/selfplay/Part.h"
 
+#include <map>
 #include <optional>
 
 class Gate;
@@ -111,9 +112,10 @@ private:
     bool m_alliedAnswered = false;
     bool m_wonAllied = false; // the world was won by the allied victory accepted
     int m_alliedOfferedAt = 0;
-    int m_told = 0;    // computer covenants whose fall the log told
-    int m_wonAt = -1;  // the frame the world was won
-    int m_lostAt = -1; // the frame it was lost
+    int m_told = 0;              // computer covenants whose fall the log told
+    std::map<int, int> m_fellAt; // computer covenant: the frame its fall was first seen
+    int m_wonAt = -1;            // the frame the world was won
+    int m_lostAt = -1;           // the frame it was lost
 };
 
 } // namespace selfplay

@@ -118,6 +118,19 @@ void Trade::planErrands()
     }
     m_errands = givers;
     m_errandGivers = givers.size();
+    // The contracts of fallen guards fill the bags till no potion fits:
+    // the guard vendor buys them back before the vendor is visited.
+    if (m_ctx.findInBags(Recruits::isDeadContract).first >= 0) {
+        const int guardVendor = nearest(
+            [](Entity* e) {
+                auto* v = dynamic_cast<Vendor*>(e);
+                return v && v->isAlive() && v->isGuardVendor();
+            },
+            1.0e9f, false);
+        if (guardVendor >= 0) {
+            m_errands.push_back(guardVendor);
+        }
+    }
     if (vendor >= 0) {
         m_errands.push_back(vendor);
     }
@@ -130,6 +143,7 @@ void Trade::startTrade()
     m_tradeStage = 0;
     m_tradeTries = 0;
     m_buysHere = 0;
+    m_potionsHere = 0;
     m_salesHere = 0;
     m_placesBoughtHere.clear();
     m_buyAfterSale = false;
@@ -208,10 +222,12 @@ void Trade::trade(Vendor& vendor, Figures& figures)
             ++figures.bought;
             bought = true;
         } else if (m_tradeStage == 1) {
+            ++figures.refused;
             trace(formatString("its purchase did not go through (%d free places, %d potions; %s)",
                                m_ctx.freeBagPlaces(), m_ctx.carriedPotionCount(), unsold().c_str())
                       .c_str());
-        } else if (m_tradeStage == 3 && money() > m_fundsBefore) {
+        } else if (m_tradeStage == 3 &&
+                   (money() > m_fundsBefore || m_ctx.countPlaces(kBag1, true) < m_filledBefore)) {
             ++figures.sold;
             sold = true;
         }
@@ -222,13 +238,20 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         ++m_tradeStage; // the goods arrive with the next state
         break;
     case 1: {
+        // The guard vendor is only sold to.
+        if (vendor.isGuardVendor()) {
+            m_tradeStage = 2;
+            break;
+        }
         // A right click on the goods buys; after a purchase that went
-        // through, what else it wants, three at most. With the bags full
+        // through, what else it wants, three at most besides the potions
+        // it lacks. With the bags full
         // a purchase that needs a place of its own (anything but what
         // stacks on a carried stack with room: a minor potion takes no
         // greater one) waits for a sale to make room: the server refuses
         // it otherwise, and the errand asked again each time.
-        const bool more = m_buysHere < 3 && (m_buysHere == 0 || bought || m_buyAfterSale);
+        const bool more =
+            (m_buysHere - m_potionsHere < 3 || fewPotions()) && (m_buysHere == 0 || bought || m_buyAfterSale);
         const int slot = more ? affordableSlot(vendor, m_buysHere == 0) : -1;
         const ItemBase* item = slot >= 0 ? vendor.getStockItem(slot) : nullptr;
         const bool stacks = item && m_ctx.findInBags([&](const ItemBase& carried) {
@@ -251,6 +274,7 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         m_fundsBefore = money();
         clickWidget(goods, 1);
         ++m_buysHere;
+        m_potionsHere += Context::isHealingPotion(*item) ? 1 : 0;
         if (const EquipedLocation place = player()->getInventory()->findEquipSlot(*item);
             place != EquipedLocation::None) {
             m_placesBoughtHere.insert(toIndex(place));
@@ -260,7 +284,7 @@ void Trade::trade(Vendor& vendor, Figures& figures)
     case 2: {
         // A bag item taken up and let go on the goods sells; its bag's
         // window opens first, with the next frame.
-        const auto [group, slot] = sellableItem();
+        const auto [group, slot] = sellableItem(vendor.isGuardVendor());
         if (group < 0 || ++m_tradeTries > 5) {
             m_tradeStage = m_buyAfterSale ? 1 : 4;
             break;
@@ -274,6 +298,7 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         UIItemSlot* to = dynamic_cast<UIItemSlot*>(shownWidget("Vendor::Stock0"));
         if (from && to) {
             m_fundsBefore = money();
+            m_filledBefore = m_ctx.countPlaces(kBag1, true);
             clickWidget(from);
             clickWidget(to);
         }
@@ -285,7 +310,7 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         // more sales while the bags have little room for loot.
         if (m_buyAfterSale) {
             m_tradeStage = 1;
-        } else if (sold && m_ctx.freeBagPlaces() < 4 && ++m_salesHere < 8) {
+        } else if (sold && (m_ctx.freeBagPlaces() < 4 || vendor.isGuardVendor()) && ++m_salesHere < 8) {
             m_tradeTries = 0;
             m_tradeStage = 2;
         } else {
@@ -326,8 +351,11 @@ std::string Trade::unsold() const
         dead, scrolls, upgrades, unsaleable);
 }
 
-std::pair<int, int> Trade::sellableItem() const
+std::pair<int, int> Trade::sellableItem(bool guardVendor) const
 {
+    if (guardVendor) {
+        return m_ctx.findInBags(Recruits::isDeadContract);
+    }
     InventoryBase* inventory = player()->getInventory();
     std::pair<int, int> potion{-1, -1};
     for (int group = kBag1; inventory && group <= kBag4; ++group) {
@@ -336,7 +364,8 @@ std::pair<int, int> Trade::sellableItem() const
             const ItemBase* item = inventory->getItemAt(group, slot);
             const DatabaseEntry* entry = item ? item->getItemEntry() : nullptr;
             // A guard contract is for the house, and only a guard
-            // vendor takes it back.
+            // vendor takes it back (one of a fallen guard, see
+            // planErrands).
             if (!entry || item->isNoSale() || item->getItemType() == ItemType::Guard ||
                 Context::isReturnScroll(*item) || m_bot.gear.isUpgrade(*item)) {
                 continue;
@@ -372,7 +401,7 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
 {
     InventoryBase* own = player()->getInventory();
     int fallback = -1;
-    const bool fewPotions = m_ctx.carriedPotions().size() < 3;
+    const bool fewPotions = this->fewPotions();
     // One scroll of return lasts (it is read again and again): bought
     // before anything else.
     for (int slot = 0; m_ctx.carriedScroll().first < 0 && slot < Vendor::kSlotCount; ++slot) {
@@ -390,7 +419,7 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
         if (!affordableAt(vendor, slot, item)) {
             continue;
         }
-        if (fewPotions && anything && Context::isHealingPotion(*item)) {
+        if (fewPotions && Context::isHealingPotion(*item)) {
             return slot;
         }
         const EquipedLocation place = own->findEquipSlot(*item);

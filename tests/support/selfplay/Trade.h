@@ -59,8 +59,9 @@ private:
     void trade(Vendor& vendor, Figures& figures);
 
     // The first bag item that may be sold, a healing potion last; not one
-    // the player is yet to put on.
-    std::pair<int, int> sellableItem() const;
+    // the player is yet to put on. A guard vendor takes only the contracts
+    // of fallen guards.
+    std::pair<int, int> sellableItem(bool guardVendor) const;
 
     // An item of the vendor's goods (not one it buys back) the player can
     // pay for.
@@ -71,10 +72,15 @@ private:
     bool sellsAffordable(const Vendor& vendor, const std::function<bool(const ItemBase&)>& wanted) const;
 
     // A piece of the vendor's goods the player can pay for: a scroll of
-    // return, then something better to wear or wield. With `anything` (the
-    // visit's first purchase), a potion when it has few before those, and
-    // else the first it can pay for.
+    // return, a potion while it has few, then something better to wear or
+    // wield; with `anything` (the visit's first purchase), else the first
+    // it can pay for.
     int affordableSlot(Vendor& vendor, bool anything) const;
+
+    // Fewer healing potions than a few: one bought a visit was drunk in the
+    // next fight, and the player fought on without one.
+    bool fewPotions() const { return m_ctx.carriedPotionCount() < kPotionsCarried; }
+    static constexpr int kPotionsCarried = 3;
     // What of its bags it keeps from a vendor, for the trace.
     std::string unsold() const;
 
@@ -87,10 +93,12 @@ private:
     int m_tradeTries = 0;
     bool m_buyAfterSale = false;
     int m_buysHere = 0;               // purchases at this vendor
+    int m_potionsHere = 0;            // of them potions
     int m_salesHere = 0;              // sales after the first there
     std::set<int> m_placesBoughtHere; // the places worn that they are for
     std::set<int> m_vendorsSeen;      // vendors whose goods it has been to see
     int m_fundsBefore = -1;
+    int m_filledBefore = 0; // bag places filled before a sale
 };
 
 } // namespace selfplay
