@@ -332,10 +332,18 @@ void Quests::takeQuest(Actor& npc)
             return;
         }
         clickRow(*list, row);
+        m_chosenQuest = rows[static_cast<size_t>(row)].value;
         m_questStage = 1;
         return;
     }
     m_questStage = 0;
+    // A window opened again meanwhile (a click on the ground between)
+    // selects its first row: Accept would take a quest it never chose.
+    std::string selected;
+    if (!list->getSelectedValue(selected) || selected != m_chosenQuest) {
+        trace(formatString("finds quest %s chosen no longer", m_chosenQuest.c_str()).c_str());
+        return;
+    }
     const int before = player()->countQuests();
     if (!clickWidget(shownWidget("GetQuest::Accept"))) {
         fault() << "the quest window has no Accept button";
@@ -408,17 +416,20 @@ bool Quests::giveUpQuest()
         for (int slot = 0; slot < Player::kQuestSlots && m_giveUpStage == 0; ++slot) {
             Quest* quest = player()->getQuest(slot);
             // The tutorial's quests have the log's own "Skip tutorial".
-            if (quest && quest->isInUse() && !quest->isComplete() &&
-                !getQuestTypeName(quest->type).starts_with("Tutorial") && m_bot.hunt.cannotFinish(*quest)) {
+            // A done one its giver would not take (a recruit for a full
+            // covenant) holds its slot for good otherwise.
+            const bool refused = quest && quest->isComplete() && m_unsolvable.contains(quest->id);
+            if (quest && quest->isInUse() &&
+                (refused || (!quest->isComplete() && m_bot.hunt.cannotFinish(*quest))) &&
+                !getQuestTypeName(quest->type).starts_with("Tutorial")) {
                 m_giveUpStage = 1;
                 m_giveUpId = quest->id;
                 m_giveUpSlot = slot;
                 m_giveUpSince = frame();
                 m_giveUpKeys = 0;
-                trace(formatString("gives up quest %d of type %d (target level %d, progress %d of %d): it "
-                                   "cannot be finished",
+                trace(formatString("gives up quest %d of type %d (target level %d, progress %d of %d): %s",
                                    quest->id, quest->type, quest->getTargetLevel(), quest->progress,
-                                   quest->goal)
+                                   quest->goal, refused ? "its giver refused it" : "it cannot be finished")
                           .c_str());
             }
         }
@@ -530,8 +541,14 @@ void Quests::countDeliveries(Figures& figures)
 void Quests::countAccepted(Figures& figures)
 {
     if (m_questAskedAt >= 0 && frame() - m_questAskedAt >= 2) {
-        figures.questsAccepted += player()->countQuests() > m_questsBefore ? 1 : 0;
+        const bool accepted = player()->countQuests() > m_questsBefore;
+        figures.questsAccepted += accepted ? 1 : 0;
         m_questAskedAt = -1;
+        // The window's Accept takes the row the player chose, no other.
+        if (accepted && !player()->hasQuest(std::atoi(m_chosenQuest.c_str()))) {
+            fault() << "frame " << frame() << ": the quest window accepted another quest than "
+                    << m_chosenQuest << ", the one chosen";
+        }
         for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
             const Quest* quest = player()->getQuest(slot);
             if (quest && quest->isInUse() && !m_givers.contains(quest->id)) {

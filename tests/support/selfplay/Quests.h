@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <string>
 
 class Actor;
 class Quest;
@@ -99,6 +100,7 @@ private:
     std::map<int, int> m_setAside; // quest id: until which frame
     std::map<int, int> m_questDeaths;
     int m_questStage = 0;
+    std::string m_chosenQuest; // the row's value clicked, for Accept
     int m_acceptsHere = 0;
     int m_questsBefore = 0;
     int m_questAskedAt = -1;
