@@ -92,11 +92,13 @@ Entity* Quest::getQuestEntity() const
 
 void Quest::dismissNpcs()
 {
-    if (Entity* npc = questNpc.get()) {
-        Entity::fadeOutAndDelete(npc, 5.0f);
-    }
-    if (Entity* npc = secondNpc.get()) {
-        Entity::fadeOutAndDelete(npc, 5.0f);
+    // One a covenant took in (a would-be recruit taken through its own
+    // window) is the covenant's member now: the quest only lets go of it.
+    // Deleted, its covenant's record kept a place with no body and no type.
+    for (Entity* npc : {questNpc.get(), secondNpc.get()}) {
+        if (npc && !npc->getCovenant()) {
+            Entity::fadeOutAndDelete(npc, 5.0f);
+        }
     }
     questNpc = nullptr;
     secondNpc = nullptr;

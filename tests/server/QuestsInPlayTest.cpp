@@ -2,8 +2,10 @@
 // the player's quest slots, on the headless program with data/.
 #include "engine/core/ByteBuffer.h"
 #include "engine/core/Random.h"
+#include "engine/data/DatabaseEntry.h"
 #include "engine/data/Localization.h"
 #include "game/covenants/PlayerCovenant.h"
+#include "game/entities/Recruit.h"
 #include "game/quests/Quest.h"
 #include "game/quests/QuestDefinition.h"
 #include "game/world/AreaDefinition.h"
@@ -641,7 +643,8 @@ TEST_F(QuestsInPlay, SolvingARecruitQuestRecruitsIntoThePartyOrHomeOrNotAtAll)
 
 // A Recruit quest's person taken in through its own recruit window before the
 // quest is handed in: the hand-in rewards the quest and keeps the person in
-// its one place, even with no place left.
+// its one place, even with no place left. One whose quest lapses unheld
+// stays a member with its body, and its record reads back with its type.
 TEST_F(QuestsInPlay, HandingInARecruitQuestWhosePersonJoinedAlreadyKeepsOnePlace)
 {
     PlayerCovenant* house = joinNewCovenant();
@@ -666,6 +669,31 @@ TEST_F(QuestsInPlay, HandingInARecruitQuestWhosePersonJoinedAlreadyKeepsOnePlace
     EXPECT_GT(player->getStat(toIndex(CharacterStat::Xp)), xp);
     EXPECT_EQ(house->getRecruitCount(), 1);
     EXPECT_EQ(npc->getCovenant(), house);
+
+    house->resizeRecruitSlots(2);
+    Game& game = *server.game;
+    auto lapsing = rolled(QuestType::Recruit);
+    Actor* second = monsterAt(besidePlayer(90.0f), 5);
+    lapsing->questNpc = second;
+    Quest* held = game.getQuest(game.addQuest(std::move(lapsing)));
+    ASSERT_NE(held, nullptr);
+    player->recruitToCovenant(second, false);
+    Recruit* record = house->findRecruitByActor(second);
+    ASSERT_NE(record, nullptr);
+    const int number2 = second->getEntityNumber();
+    ASSERT_GT(held->definition->maxTime, 0.0f);
+    held->deadline = GameTime(0, 0, 0, 0.0f);
+    game.setClock(GameTime(2, 0, 0, 0.0f));
+    held->think(nullptr, 0.05f);
+    ASSERT_TRUE(held->failed) << "the quest lapsed";
+    for (int i = 0; i < 140; ++i)
+        game.update(0.05f);
+    ASSERT_EQ(game.getEntity(number2), second) << "the lapse took the member from the world";
+    EXPECT_EQ(record->getActor(), second);
+    // The section the client mirrors and saves names the member's type.
+    ByteBuffer section;
+    record->writeSection(section);
+    EXPECT_EQ(section.readInt(), second->getEntry()->getId());
 }
 
 } // namespace
