@@ -1,8 +1,10 @@
 #include "game/skills/Skill.h"
 
 #include "engine/data/DatabaseEntryType.h"
+#include "game/covenants/StatChangeList.h"
 #include "game/definitions/CharacterClass.h"
 #include "game/definitions/DefinitionReader.h"
+#include "game/definitions/GameData.h"
 #include "game/definitions/ItemBase.h"
 #include "game/definitions/MonsterType.h"
 #include "game/entities/Actor.h"
@@ -287,6 +289,19 @@ private:
     int m_level;
 };
 
+// The mean damage a cast of the skill at the level deals one foe it strikes
+// (its burst included), a second of its casting.
+double damageASecond(const SkillDefinition& skill, int level)
+{
+    StatChangeList damage;
+    skill.addProjectileDamage(damage, level);
+    skill.addRadiusDamage(damage, level);
+    int lowest = 0;
+    int highest = 0;
+    damage.sumRanges(lowest, highest);
+    return (lowest + highest) / 2.0 / std::max(0.1f, skill.getCastTime(level));
+}
+
 // From the shipped data through the game's own damage code: at levels 1, 5,
 // 10, 20 and 30 (a Champion world's, where a character of 30 plays) every
 // class kills a monster of its level (the mean over the types spawned at
@@ -318,6 +333,17 @@ TEST_F(SkillFightTest, EveryClassKillsAMonsterOfItsLevelInComparableBlows)
                 sum += attacks;
             }
             const double attacks = sum / static_cast<double>(types.size());
+            if (character.firebolt) {
+                // The Fireball, cast in twice the bolt's time, strikes its one
+                // foe (its burst included) at least as hard a second as the
+                // Firebolt of its level: below, a mage's points in it made it
+                // die the more among packs.
+                const SkillDefinition* ball = GameData::get().findSkillDefinition("MageFireball");
+                ASSERT_NE(ball, nullptr);
+                const int at = std::min(character.firebolt->getLevel(), ball->maxSkillLevel);
+                EXPECT_GE(damageASecond(*ball, at), damageASecond(*character.firebolt->getDefinition(), at))
+                    << "level " << at;
+            }
             fewest = std::min(fewest, attacks);
             most = std::max(most, attacks);
             row += formatString(
