@@ -251,6 +251,42 @@ bool Gates::homeByScroll()
     return true;
 }
 
+bool Gates::homeForPotions()
+{
+    const int here = player()->getPosition().zone;
+    const Covenant* own = player()->getCovenant();
+    if (m_potionTrip && own && here == own->housePosition.zone) {
+        m_potionTrip = false;
+        m_bot.trade.planErrandsNow();
+        trace("is home for potions");
+        return false;
+    }
+    const int most = player()->getStat(toIndex(CharacterStat::MaxHealth));
+    const bool wanted = own && here != own->housePosition.zone && most > 0 &&
+                        player()->getHealth() * 100 < most * 50 && m_ctx.carriedPotions().empty() &&
+                        !m_bot.push.pushing() && !m_bot.raids.raidedNow() && !m_bot.raids.homewardToRaid();
+    if (!m_potionTrip && !(wanted && m_ctx.carriedScroll().first >= 0)) {
+        return false;
+    }
+    if (!m_potionTrip) {
+        m_potionTrip = true;
+        m_scrollZone = -1;
+        trace(formatString("goes home for potions (health %d of %d)", player()->getHealth(), most).c_str());
+    }
+    if (homeByScroll()) {
+        return true;
+    }
+    // Its level's woken gate near, it goes by that.
+    const Gate* gate = levelGateHere();
+    if (gate && own && here != own->housePosition.zone && mirror()->isCurrentLevelGateActive() &&
+        m_gateTries <= 6 && distance(gate->getPosition(), player()->getPosition()) <= kGateAtHand) {
+        return throughLevelGate(*gate);
+    }
+    // No gate opened, or it was called away: the trip is over.
+    m_potionTrip = false;
+    return false;
+}
+
 const Gate* Gates::scrollGateAtHand() const
 {
     const auto* near = dynamic_cast<const Gate*>(player()->getGate(0, 0));
@@ -274,12 +310,14 @@ bool Gates::homeByLevelGate()
         return false;
     }
     const Gate* gate = levelGateHere();
-    if (!gate) {
-        return false;
-    }
-    EntityClient* clickable = mirrorOf(gate->getEntityNumber());
-    if (!clickable || distance(gate->getPosition(), player()->getPosition()) > 200.0f) {
-        m_bot.walker.walkTo(gate->getPosition());
+    return gate && throughLevelGate(*gate);
+}
+
+bool Gates::throughLevelGate(const Gate& gate)
+{
+    EntityClient* clickable = mirrorOf(gate.getEntityNumber());
+    if (!clickable || distance(gate.getPosition(), player()->getPosition()) > 200.0f) {
+        m_bot.walker.walkTo(gate.getPosition());
         return true;
     }
     if (mirror()->getTarget(false) == clickable && mirror()->action == PlayerClient::kActionNoMenu &&

@@ -42,9 +42,19 @@ public:
     // gate opens the fight goes on.
     bool scrollHomeBeforeFight();
 
+    // Out of healing potions and below half its health, out on a level and
+    // not called away, the player goes home by its scroll of return for
+    // more, as a user does, and the town's errands are planned on arrival:
+    // it walked on into its next fight and fell there. True while on the way.
+    bool homeForPotions();
+
     // Called home (a quest to hand in, a raid on its stone) the player takes
     // its level's gate: the first use activates it, the next carries it home.
     bool homeByLevelGate();
+
+    // To its level's gate and through it: the first use activates it, the
+    // next carries it home.
+    bool throughLevelGate(const Gate& gate);
 
     // The gate of the level the player stands on, if it has one.
     const Gate* levelGateHere() const;
@@ -96,6 +106,7 @@ private:
     int m_wakeUntil = 0;
     int m_scrollReadAt = -1000;
     int m_scrollZone = -1; // the level where the scroll was last read
+    bool m_potionTrip = false;
 };
 
 } // namespace selfplay

@@ -489,6 +489,10 @@ void SelfPlayer::decide(Figures& figures)
         c.branch = "potion";
         return;
     }
+    if (bot.gates.homeForPotions()) {
+        c.branch = "home for potions";
+        return;
+    }
     // Pushing, only while its covenant has no recruit (see recruitOnTheWay).
     const Covenant* own = player->getCovenant();
     const bool recruitWanted = !bot.push.pushing() || (own && own->getRecruitCount() == 0);
