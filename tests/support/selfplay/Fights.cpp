@@ -136,15 +136,19 @@ bool Fights::drinkPotion()
         return false;
     }
     const std::vector<std::pair<int, int>> potions = m_ctx.carriedPotions();
-    if (potions.empty()) {
+    // A potion drunk before its timer is out is refused: the next waits
+    // for it, as the cooldown shows a user.
+    if (potions.empty() ||
+        !player()->isItemTimerReady(player()->getInventory()->getItemAt(potions.front().first,
+                                                                        potions.front().second))) {
         return false;
     }
     const int used = m_ctx.useBagItem(potions.front().first, potions.front().second);
     if (used <= 0) {
         return used == 0;
     }
-    // Its healing takes a while before the next.
-    m_nextDrinkAt = frame() + 100;
+    // The click reaches the server with the next step.
+    m_nextDrinkAt = frame() + 10;
     trace(formatString("drinks a potion (health %d of %d)", player()->getHealth(), most).c_str());
     return true;
 }

@@ -370,10 +370,14 @@ std::pair<int, int> Trade::sellableItem(bool guardVendor) const
                 Context::isReturnScroll(*item) || m_bot.gear.isUpgrade(*item)) {
                 continue;
             }
-            if (entry->getName().find("HealthPotion") == std::string::npos) {
+            if (!Context::isHealingPotion(*item)) {
                 return {group, slot};
             }
-            potion = potion.first < 0 ? std::make_pair(group, slot) : potion;
+            // Healing potions beyond those it sets out with may go; sold
+            // for want of anything else, the ones just bought went back.
+            if (potion.first < 0 && m_ctx.carriedPotionCount() - item->getQuantity() >= kPotionsCarried) {
+                potion = {group, slot};
+            }
         }
     }
     return potion;
