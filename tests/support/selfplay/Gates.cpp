@@ -255,16 +255,25 @@ bool Gates::homeForPotions()
 {
     const int here = player()->getPosition().zone;
     const Covenant* own = player()->getCovenant();
+    if (!m_ctx.carriedPotions().empty()) {
+        m_homeInVain = 0;
+    }
     if (m_potionTrip && own && here == own->housePosition.zone) {
         m_potionTrip = false;
         m_bot.trade.planErrandsNow();
         trace("is home for potions");
+        // A trip that brings none back is a walk there and back: one went
+        // out and came home hundreds of times to a vendor who sold none.
+        if (++m_homeInVain == kHomeInVain) {
+            fault() << "went home for potions " << kHomeInVain << " times and bought none";
+        }
         return false;
     }
     const int most = player()->getStat(toIndex(CharacterStat::MaxHealth));
     const bool wanted = own && here != own->housePosition.zone && most > 0 &&
                         player()->getHealth() * 100 < most * 50 && m_ctx.carriedPotions().empty() &&
-                        !m_bot.push.pushing() && !m_bot.raids.raidedNow() && !m_bot.raids.homewardToRaid();
+                        m_bot.trade.canPayForPotion() && !m_bot.push.pushing() && !m_bot.raids.raidedNow() &&
+                        !m_bot.raids.homewardToRaid();
     if (!m_potionTrip && !(wanted && m_ctx.carriedScroll().first >= 0)) {
         return false;
     }

@@ -74,6 +74,7 @@ private:
     // How far off its level's woken gate is taken home rather than a
     // scroll of return read.
     static constexpr float kGateAtHand = 1000.0f;
+    static constexpr int kHomeInVain = 5;
     // How far off its scroll's gate of an earlier reading is walked to
     // rather than a new one opened where it stands (in five seconds).
     static constexpr float kScrollGateAtHand = 500.0f;
@@ -107,6 +108,7 @@ private:
     int m_scrollReadAt = -1000;
     int m_scrollZone = -1; // the level where the scroll was last read
     bool m_potionTrip = false;
+    int m_homeInVain = 0; // trips home for potions since it last carried one
 };
 
 } // namespace selfplay

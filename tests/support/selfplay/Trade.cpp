@@ -12,6 +12,7 @@
 #include "ui/widgets/UIWidget.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace selfplay {
 
@@ -87,7 +88,8 @@ void Trade::planErrands()
         }
     }
     // Without a scroll of return, the vendor who sells one it can pay for
-    // (a raid may find it far from home); else the nearest vendor, unless
+    // (a raid may find it far from home); else, with few potions, the
+    // nearest who sells them; else the nearest vendor, unless
     // another sells something better to wear than the player wears, or has
     // not been seen yet.
     const auto shop = [&](Entity* e) {
@@ -102,6 +104,15 @@ void Trade::planErrands()
                       return shop(e) && sellsAffordable(*static_cast<Vendor*>(e), Context::isReturnScroll);
                   },
                   1.0e9f, false);
+    // Out of potions, one who sells them: a trip home for them went to an
+    // armourer, and the player went out and came back again and again.
+    if (vendor < 0 && fewPotions()) {
+        vendor = nearest(
+            [&](Entity* e) {
+                return shop(e) && sellsAffordable(*static_cast<Vendor*>(e), Context::isHealingPotion);
+            },
+            1.0e9f, false);
+    }
     if (vendor < 0) {
         vendor = nearest(
             [&](Entity* e) {
@@ -250,6 +261,9 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         // stacks on a carried stack with room: a minor potion takes no
         // greater one) waits for a sale to make room: the server refuses
         // it otherwise, and the errand asked again each time.
+        if (const int price = potionPriceAt(vendor); price > 0) {
+            m_potionPrice = price;
+        }
         const bool more =
             (m_buysHere - m_potionsHere < 3 || fewPotions()) && (m_buysHere == 0 || bought || m_buyAfterSale);
         const int slot = more ? affordableSlot(vendor, m_buysHere == 0) : -1;
@@ -401,6 +415,19 @@ bool Trade::sellsAffordable(const Vendor& vendor, const std::function<bool(const
     return false;
 }
 
+int Trade::potionPriceAt(const Vendor& vendor) const
+{
+    double cheapest = 0.0;
+    for (int slot = 0; slot < Vendor::kSlotCount; ++slot) {
+        const ItemBase* item = vendor.getStockItem(slot);
+        if (item && !vendor.isBuyBackSlot(slot) && Context::isHealingPotion(*item)) {
+            const double price = item->getPrice(1) * static_cast<double>(vendor.getSlotPriceFactor(slot));
+            cheapest = cheapest > 0.0 ? std::min(cheapest, price) : price;
+        }
+    }
+    return static_cast<int>(std::ceil(cheapest));
+}
+
 int Trade::affordableSlot(Vendor& vendor, bool anything) const
 {
     InventoryBase* own = player()->getInventory();
@@ -415,7 +442,10 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
         }
     }
     // Of the better things to wear, the one that adds most to what the
-    // player wears, one for each place a visit.
+    // player wears, one for each place a visit. What it wears is paid from
+    // the money beyond a few potions: a warrior that spent all it had on
+    // plate went out with none and came home for them with nothing to pay.
+    const double reserve = static_cast<double>(kPotionsCarried) * potionPriceAt(vendor);
     int upgrade = -1;
     int most = 0;
     for (int slot = 0; own && slot < Vendor::kSlotCount; ++slot) {
@@ -425,6 +455,10 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
         }
         if (fewPotions && Context::isHealingPotion(*item)) {
             return slot;
+        }
+        if (item->getPrice(1) * static_cast<double>(vendor.getSlotPriceFactor(slot)) + reserve >
+            static_cast<double>(money())) {
+            continue;
         }
         const EquipedLocation place = own->findEquipSlot(*item);
         if (m_bot.gear.isUpgrade(*item) && !m_placesBoughtHere.contains(toIndex(place))) {

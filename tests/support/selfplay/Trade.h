@@ -36,6 +36,10 @@ public:
     int nextErrandsAt() const { return m_nextErrands; }
     // A vendor's window is being traded in.
     bool trading() const { return m_tradeStage != 0; }
+    // Its money pays for a healing potion as the vendor last seen sold
+    // them (any money before one was seen): a trip home for potions is
+    // otherwise a walk there and back.
+    bool canPayForPotion() const { return money() >= m_potionPrice; }
 
     // The windows of an errand the player left are closed: a click on the
     // ground.
@@ -76,6 +80,8 @@ private:
     // wield; with `anything` (the visit's first purchase), else the first
     // it can pay for.
     int affordableSlot(Vendor& vendor, bool anything) const;
+    // The vendor's price of its cheapest healing potion; 0 when it sells none.
+    int potionPriceAt(const Vendor& vendor) const;
 
     // Fewer healing potions than a few: one bought a visit was drunk in the
     // next fight, and the player fought on without one.
@@ -99,6 +105,7 @@ private:
     std::set<int> m_vendorsSeen;      // vendors whose goods it has been to see
     int m_fundsBefore = -1;
     int m_filledBefore = 0; // bag places filled before a sale
+    int m_potionPrice = 0;  // of a healing potion at the vendor last traded with
 };
 
 } // namespace selfplay
