@@ -85,6 +85,8 @@ void Push::choosePushLevel()
         trace("reaches the level of its push");
     } else if (frame() - m_pushArrivedAt > kStay) {
         const int next = nearestLevelAbove(std::max(own, world.getLevelMonsterLevel(m_pushGoal))).level;
+        m_clearedAgain = next == m_pushGoal && !m_foeSought ? m_clearedAgain + 1 : 0;
+        m_foeSought = false;
         m_pushArrivedAt = next == m_pushGoal ? frame() : -1;
         newGoal(next);
         trace(formatString("outlives its level; pushes on to level %d", m_pushGoal).c_str());
@@ -100,6 +102,7 @@ bool Push::seekFoe()
     if (foe < 0) {
         return false;
     }
+    m_foeSought = true;
     m_bot.walker.walkTo(Game::get().getEntity(foe)->getPosition());
     return true;
 }

@@ -49,6 +49,10 @@ public:
     // level, out of sight or not: false when none stands there (its
     // unexplored blocks are walked then, where new ones come).
     bool seekFoe();
+    // The push has no level left to die on in this world: the one it was
+    // sent to again and again is cleared, no foe standing, and no harder
+    // one is in reach. The world is spent for it then.
+    bool stuck() const { return m_clearedAgain >= 2; }
 
     // Pushing from a level whose gate it can walk to, the player goes home
     // through that gate when the way from the town is shorter by two levels
@@ -90,9 +94,11 @@ private:
     bool m_pushHome = false;
     int m_advancedAt = -1;
     int m_begunAt = -1;
-    int m_wayZone = -1;     // the level the way was last measured from
-    int m_shortestWay = -1; // the fewest levels to the goal so far
-    int m_chosenFor = 0;    // the player's level when the goal was chosen
+    int m_wayZone = -1;       // the level the way was last measured from
+    int m_shortestWay = -1;   // the fewest levels to the goal so far
+    int m_chosenFor = 0;      // the player's level when the goal was chosen
+    bool m_foeSought = false; // a foe stood on the push's level during this stay
+    int m_clearedAgain = 0;   // stays in a row on one level with no foe there
 };
 
 } // namespace selfplay

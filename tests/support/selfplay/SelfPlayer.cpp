@@ -143,11 +143,12 @@ bool SelfPlayer::dueToMoveOn()
     // after its deaths on the way is still to do: leaving it would hide
     // the stall. A world not outgrown is spent too when no quest on offer
     // is one it would take (all on or behind levels it keeps dying on):
-    // its cleared levels bring no new foes.
+    // its cleared levels bring no new foes. So is one whose push has no
+    // level left to die on: it takes no quest while it pushes.
     const bool outgrown = bot.journey.worldOutgrown();
     const bool spent = bot.tally.framesWithoutProgress() >= kSpentFrames && bot.quests.questsLeftToDo() == 0;
-    if (!player->isAlive() ||
-        !(outgrown ? bot.journey.harderWorldOpen() || spent : spent && !bot.quests.questOnOffer())) {
+    if (!player->isAlive() || !(outgrown ? bot.journey.harderWorldOpen() || spent
+                                         : (spent && !bot.quests.questOnOffer()) || bot.push.stuck())) {
         m_dueSince = -1;
         return false;
     }
