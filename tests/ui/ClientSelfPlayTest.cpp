@@ -654,11 +654,19 @@ TEST(ClientSelfPlayShort, AQuestItCannotFinishIsGivenUpInTheQuestLog)
         ASSERT_NE(held->acceptQuest(id), nullptr);
         const int slot = held->findQuestSlot(id);
         player.setSpan(20 * kFramesPerMinute);
+        // The one waiting for a package is kept from harm: the row is about
+        // the player's way to it, and the monsters of its level killed it
+        // before one build's player came and not before another's.
+        Entity* waiting = row.delivered ? made->getQuestEntity() : nullptr;
+        const int waitingNumber = waiting ? waiting->getEntityNumber() : -1;
         Figures figures;
         // The player looks at its quests between its other doings.
         while (figures.frames < row.minutes * kFramesPerMinute && figures.questsGivenUp == 0 &&
                figures.deliveriesDone == 0 && faults.empty()) {
             player.play(1, figures);
+            if (waiting && Game::get().getEntity(waitingNumber) == waiting && waiting->isAlive()) {
+                waiting->setHealth(waiting->getMaxHealth());
+            }
         }
         if (row.questionWithoutButton) {
             EXPECT_TRUE(std::any_of(faults.begin(), faults.end(),
