@@ -255,7 +255,8 @@ bool Gates::homeForPotions()
 {
     const int here = player()->getPosition().zone;
     const Covenant* own = player()->getCovenant();
-    if (!m_ctx.carriedPotions().empty()) {
+    const bool carries = !m_ctx.carriedPotions().empty();
+    if (carries) {
         m_homeInVain = 0;
     }
     if (m_potionTrip && own && here == own->housePosition.zone) {
@@ -271,7 +272,7 @@ bool Gates::homeForPotions()
     }
     const int most = player()->getStat(toIndex(CharacterStat::MaxHealth));
     const bool wanted = own && here != own->housePosition.zone && most > 0 &&
-                        player()->getHealth() * 100 < most * 50 && m_ctx.carriedPotions().empty() &&
+                        player()->getHealth() * 100 < most * 50 && !carries &&
                         m_bot.trade.canPayForPotion() && !m_bot.push.pushing() && !m_bot.raids.raidedNow() &&
                         !m_bot.raids.homewardToRaid();
     if (!m_potionTrip && !(wanted && m_ctx.carriedScroll().first >= 0)) {
@@ -285,10 +286,11 @@ bool Gates::homeForPotions()
     if (homeByScroll()) {
         return true;
     }
-    // Its level's woken gate near, it goes by that.
+    // Its level's woken gate near, it goes by that (the trip began away
+    // from home, and ends there above).
     const Gate* gate = levelGateHere();
-    if (gate && own && here != own->housePosition.zone && mirror()->isCurrentLevelGateActive() &&
-        m_gateTries <= 6 && distance(gate->getPosition(), player()->getPosition()) <= kGateAtHand) {
+    if (gate && mirror()->isCurrentLevelGateActive() && m_gateTries <= 6 &&
+        distance(gate->getPosition(), player()->getPosition()) <= kGateAtHand) {
         return throughLevelGate(*gate);
     }
     // No gate opened, or it was called away: the trip is over.

@@ -397,11 +397,15 @@ std::pair<int, int> Trade::sellableItem(bool guardVendor) const
     return potion;
 }
 
+double Trade::priceAt(const Vendor& vendor, int slot, const ItemBase& item)
+{
+    return item.getPrice(1) * static_cast<double>(vendor.getSlotPriceFactor(slot));
+}
+
 bool Trade::affordableAt(const Vendor& vendor, int slot, const ItemBase* item) const
 {
     return item && !vendor.isBuyBackSlot(slot) &&
-           item->getPrice(1) * static_cast<double>(vendor.getSlotPriceFactor(slot)) <=
-               static_cast<double>(money());
+           priceAt(vendor, slot, *item) <= static_cast<double>(money());
 }
 
 bool Trade::sellsAffordable(const Vendor& vendor, const std::function<bool(const ItemBase&)>& wanted) const
@@ -421,7 +425,7 @@ int Trade::potionPriceAt(const Vendor& vendor) const
     for (int slot = 0; slot < Vendor::kSlotCount; ++slot) {
         const ItemBase* item = vendor.getStockItem(slot);
         if (item && !vendor.isBuyBackSlot(slot) && Context::isHealingPotion(*item)) {
-            const double price = item->getPrice(1) * static_cast<double>(vendor.getSlotPriceFactor(slot));
+            const double price = priceAt(vendor, slot, *item);
             cheapest = cheapest > 0.0 ? std::min(cheapest, price) : price;
         }
     }
@@ -456,8 +460,7 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
         if (fewPotions && Context::isHealingPotion(*item)) {
             return slot;
         }
-        if (item->getPrice(1) * static_cast<double>(vendor.getSlotPriceFactor(slot)) + reserve >
-            static_cast<double>(money())) {
+        if (priceAt(vendor, slot, *item) + reserve > static_cast<double>(money())) {
             continue;
         }
         const EquipedLocation place = own->findEquipSlot(*item);

@@ -67,6 +67,8 @@ private:
     // of fallen guards.
     std::pair<int, int> sellableItem(bool guardVendor) const;
 
+    // What the vendor asks for an item of its goods in that slot.
+    static double priceAt(const Vendor& vendor, int slot, const ItemBase& item);
     // An item of the vendor's goods (not one it buys back) the player can
     // pay for.
     bool affordableAt(const Vendor& vendor, int slot, const ItemBase* item) const;
