@@ -39,7 +39,9 @@ void recruit(const CommandArgs& args, Player& player)
 {
     const int number = intArg(args, 0);
     Actor* actor = lookupActor(number);
-    if (!actor) {
+    // One who died as the request came (beset while the window was open) is
+    // gone as one who left the world: no fault of the sender to warn of.
+    if (!actor || (actor->getMaxHealth() > 0 && actor->getHealth() <= 0)) {
         return;
     }
     if (!PlayerCovenant::isRecruitCandidate(player, actor)) {

@@ -199,11 +199,17 @@ TEST_F(PlayerCovenantPlay, OnlyARecruitCandidateIsPreviewedOrTakenIn)
         const char* what;
         Actor* selected;
         bool candidate;
+        bool warns = !candidate;
     };
+    // One who died as the request came is refused without a warning: a
+    // player's click on a wanderer beset by monsters may meet its death.
     const Case cases[] = {
-        {"a quest giver", warmaster, false}, {"a monster", goblin, false},
-        {"a dead wanderer", fallen, false},  {"another house's recruit", theirs, false},
-        {"nobody", nullptr, false},          {"a guard seller", guardSeller, false},
+        {"a quest giver", warmaster, false},
+        {"a monster", goblin, false},
+        {"a dead wanderer", fallen, false, false},
+        {"another house's recruit", theirs, false},
+        {"nobody", nullptr, false},
+        {"a guard seller", guardSeller, false},
         {"a wanderer", wanderer, true},
     };
     for (const Case& c : cases) {
@@ -219,8 +225,8 @@ TEST_F(PlayerCovenantPlay, OnlyARecruitCandidateIsPreviewedOrTakenIn)
         run("recruit " + std::to_string(c.selected->getEntityNumber()) + " 0");
         EXPECT_EQ(own->getRecruitCount(), count + (c.candidate ? 1 : 0)) << c.what;
         EXPECT_EQ(c.selected->getCovenant(), c.candidate ? own : before) << c.what;
-        ASSERT_EQ(warnings.size(), c.candidate ? 0u : 1u) << c.what;
-        if (!c.candidate) {
+        ASSERT_EQ(warnings.size(), c.warns ? 1u : 0u) << c.what;
+        if (c.warns) {
             EXPECT_NE(warnings[0].find("not a recruit candidate"), std::string::npos) << warnings[0];
         }
     }

@@ -281,9 +281,12 @@ bool Recruits::guardWanted() const
     if (m_ctx.freeBagPlaces() == 0 || guardHeldBack()) {
         return false;
     }
+    // Only a guard vendor in its house's town: one carried off to another
+    // level (a kidnapping) called it home, where none stood, again and again.
     for (int i = 0; i < Game::kMaxEntities; ++i) {
         auto* vendor = dynamic_cast<Vendor*>(Game::get().getEntity(i));
         if (vendor && vendor->isAlive() && vendor->isGuardVendor() &&
+            vendor->getPosition().zone == own->housePosition.zone &&
             (contractSlot(*vendor, *own) >= 0 ||
              (notStocked(*vendor) && own->stats.get(toIndex(CovenantStat::Money)) > 0))) {
             return true;

@@ -272,9 +272,11 @@ void Trade::trade(Vendor& vendor, Figures& figures)
                                              return carried.canStackWith(*item) &&
                                                     carried.getQuantity() < carried.getMaxStack();
                                          }).first >= 0;
-        if (item && !stacks && !m_buyAfterSale && m_ctx.freeBagPlaces() == 0) {
-            m_buyAfterSale = true;
-            m_tradeStage = 2;
+        if (item && !stacks && m_ctx.freeBagPlaces() == 0) {
+            // A sale that freed no place (a part of a stack, or nothing it
+            // would sell) leaves the purchase for another visit.
+            m_tradeStage = m_buyAfterSale ? 3 : 2;
+            m_buyAfterSale = !m_buyAfterSale;
             break;
         }
         m_buyAfterSale = false;
