@@ -41,7 +41,7 @@ void recruit(const CommandArgs& args, Player& player)
     Actor* actor = lookupActor(number);
     // One who died as the request came (beset while the window was open) is
     // gone as one who left the world: no fault of the sender to warn of.
-    if (!actor || (actor->getMaxHealth() > 0 && actor->getHealth() <= 0)) {
+    if (!actor || actor->isDead()) {
         return;
     }
     if (!PlayerCovenant::isRecruitCandidate(player, actor)) {
