@@ -131,8 +131,10 @@ int Fights::pushFoe() const
 bool Fights::drinkPotion()
 {
     const int most = player()->getStat(toIndex(CharacterStat::MaxHealth));
+    // With potions to spare it drinks sooner, as a user with a full belt does.
+    const int below = m_bot.trade.sparePotions() ? 60 : 40;
     if (m_bot.push.pushing() || frame() < m_nextDrinkAt || most <= 0 ||
-        player()->getHealth() * 100 >= most * 40) {
+        player()->getHealth() * 100 >= most * below) {
         return false;
     }
     const std::vector<std::pair<int, int>> potions = m_ctx.carriedPotions();

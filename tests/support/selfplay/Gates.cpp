@@ -230,7 +230,7 @@ bool Gates::homeByScroll()
     }
     if (m_scrollZone == here) {
         // The gate takes a few seconds to open.
-        return frame() - m_scrollReadAt < 200;
+        return frame() - m_scrollReadAt < kGateOpening;
     }
     // The level's gate is taken only when it is awake and near: walking to
     // one asleep or across the level costs the raid's first half minute.
@@ -306,6 +306,12 @@ const Gate* Gates::scrollGateAtHand() const
                    RoutePlanner::floodLevel(player()->getPosition()).reaches(near->getPosition())
                ? near
                : nullptr;
+}
+
+bool Gates::makingGate() const
+{
+    return m_scrollZone == player()->getPosition().zone && frame() - m_scrollReadAt < kGateOpening &&
+           !scrollGateAtHand();
 }
 
 bool Gates::scrollHomeBeforeFight()

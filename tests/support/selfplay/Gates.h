@@ -41,6 +41,10 @@ public:
     // over): the scroll read and its gate stepped into come first; while the
     // gate opens the fight goes on.
     bool scrollHomeBeforeFight();
+    // The scroll read on this level and its gate still opening: a chest
+    // opened or an item put on (an unknown one is identified first) then
+    // ends the gate's making, and a raided player walked off instead.
+    bool makingGate() const;
 
     // Out of healing potions and below half its health, out on a level and
     // not called away, the player goes home by its scroll of return for
@@ -105,6 +109,7 @@ private:
     int m_stayZone = -1;        // the level it stands on, its stays counted
     std::map<int, int> m_stays; // level: the stays on it so far
     int m_wakeUntil = 0;
+    static constexpr int kGateOpening = 200; // frames a scroll's gate may take
     int m_scrollReadAt = -1000;
     int m_scrollZone = -1; // the level where the scroll was last read
     bool m_potionTrip = false;

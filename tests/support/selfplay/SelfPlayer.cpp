@@ -511,6 +511,10 @@ void SelfPlayer::decide(Figures& figures)
     if (bot.loot.pickUp(homeward, wanted)) {
         return;
     }
+    if (bot.gates.makingGate()) {
+        c.branch = "gate";
+        return;
+    }
     if (!bot.push.pushing() && !bot.trade.trading() && !bot.quests.choosing() && !bot.raids.raidedNow() &&
         bot.loot.openChest()) {
         c.branch = "chest";

@@ -261,8 +261,10 @@ void Trade::trade(Vendor& vendor, Figures& figures)
         // stacks on a carried stack with room: a minor potion takes no
         // greater one) waits for a sale to make room: the server refuses
         // it otherwise, and the errand asked again each time.
-        if (const int price = potionPriceAt(vendor); price > 0) {
+        int heal = 0;
+        if (const int price = potionPriceAt(vendor, &heal); price > 0) {
             m_potionPrice = price;
+            m_potionHeal = heal;
         }
         const bool more =
             (m_buysHere - m_potionsHere < 3 || fewPotions()) && (m_buysHere == 0 || bought || m_buyAfterSale);
@@ -391,7 +393,7 @@ std::pair<int, int> Trade::sellableItem(bool guardVendor) const
             }
             // Healing potions beyond those it sets out with may go; sold
             // for want of anything else, the ones just bought went back.
-            if (potion.first < 0 && m_ctx.carriedPotionCount() - item->getQuantity() >= kPotionsCarried) {
+            if (potion.first < 0 && m_ctx.carriedPotionCount() - item->getQuantity() >= potionsWanted()) {
                 potion = {group, slot};
             }
         }
@@ -421,17 +423,29 @@ bool Trade::sellsAffordable(const Vendor& vendor, const std::function<bool(const
     return false;
 }
 
-int Trade::potionPriceAt(const Vendor& vendor) const
+int Trade::potionPriceAt(const Vendor& vendor, int* heal) const
 {
     double cheapest = 0.0;
     for (int slot = 0; slot < Vendor::kSlotCount; ++slot) {
         const ItemBase* item = vendor.getStockItem(slot);
         if (item && !vendor.isBuyBackSlot(slot) && Context::isHealingPotion(*item)) {
             const double price = priceAt(vendor, slot, *item);
-            cheapest = cheapest > 0.0 ? std::min(cheapest, price) : price;
+            if (cheapest <= 0.0 || price < cheapest) {
+                cheapest = price;
+                if (heal) {
+                    *heal = item->getGainAtLevel("MaxHealthGain");
+                }
+            }
         }
     }
     return static_cast<int>(std::ceil(cheapest));
+}
+
+int Trade::potionsWanted() const
+{
+    const int most = player()->getStat(toIndex(CharacterStat::MaxHealth));
+    const bool rich = m_potionPrice > 0 && money() >= 50 * m_potionPrice && 6 * m_potionHeal >= most;
+    return rich ? 2 * kPotionsCarried + 2 : kPotionsCarried;
 }
 
 int Trade::affordableSlot(Vendor& vendor, bool anything) const
@@ -451,7 +465,7 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
     // player wears, one for each place a visit. What it wears is paid from
     // the money beyond a few potions: a warrior that spent all it had on
     // plate went out with none and came home for them with nothing to pay.
-    const double reserve = static_cast<double>(kPotionsCarried) * potionPriceAt(vendor);
+    const double reserve = static_cast<double>(potionsWanted()) * potionPriceAt(vendor);
     int upgrade = -1;
     int most = 0;
     for (int slot = 0; own && slot < Vendor::kSlotCount; ++slot) {

@@ -40,6 +40,18 @@ public:
     // them (any money before one was seen): a trip home for potions is
     // otherwise a walk there and back.
     bool canPayForPotion() const { return money() >= m_potionPrice; }
+    // Healing potions it sets out with: a few while poor, two stacks once
+    // fifty would not empty its purse and one mends a sixth of its health.
+    // A mage of level 30 with thousands to spare and three potions walked
+    // into its next pack half hurt; a belt of minor potions only left a
+    // warrior poorer.
+    int potionsWanted() const;
+    // Rich in such potions, more carried than the poor few: it drinks
+    // before a fight leaves it half dead.
+    bool sparePotions() const
+    {
+        return potionsWanted() > kPotionsCarried && m_ctx.carriedPotionCount() > kPotionsCarried;
+    }
 
     // The windows of an errand the player left are closed: a click on the
     // ground.
@@ -83,11 +95,12 @@ private:
     // it can pay for.
     int affordableSlot(Vendor& vendor, bool anything) const;
     // The vendor's price of its cheapest healing potion; 0 when it sells none.
-    int potionPriceAt(const Vendor& vendor) const;
+    // `heal`, when given, is what that potion mends at most.
+    int potionPriceAt(const Vendor& vendor, int* heal = nullptr) const;
 
-    // Fewer healing potions than a few: one bought a visit was drunk in the
-    // next fight, and the player fought on without one.
-    bool fewPotions() const { return m_ctx.carriedPotionCount() < kPotionsCarried; }
+    // Fewer than it sets out with: one bought a visit was drunk in the next
+    // fight, and the player fought on without one.
+    bool fewPotions() const { return m_ctx.carriedPotionCount() < potionsWanted(); }
     static constexpr int kPotionsCarried = 3;
     // What of its bags it keeps from a vendor, for the trace.
     std::string unsold() const;
@@ -108,6 +121,7 @@ private:
     int m_fundsBefore = -1;
     int m_filledBefore = 0; // bag places filled before a sale
     int m_potionPrice = 0;  // of a healing potion at the vendor last traded with
+    int m_potionHeal = 0;   // and what it mends at most
 };
 
 } // namespace selfplay
