@@ -316,8 +316,7 @@ bool Gates::makingGate() const
 
 bool Gates::scrollHomeBeforeFight()
 {
-    const bool opening = m_scrollZone == player()->getPosition().zone && !scrollGateAtHand();
-    return !opening && homeByScroll();
+    return !makingGate() && homeByScroll();
 }
 
 bool Gates::homeByLevelGate()

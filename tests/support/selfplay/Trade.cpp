@@ -445,7 +445,7 @@ int Trade::potionsWanted() const
 {
     const int most = player()->getStat(toIndex(CharacterStat::MaxHealth));
     const bool rich = m_potionPrice > 0 && money() >= 50 * m_potionPrice && 6 * m_potionHeal >= most;
-    return rich ? 2 * kPotionsCarried + 2 : kPotionsCarried;
+    return rich ? kPotionsCarriedRich : kPotionsCarried;
 }
 
 int Trade::affordableSlot(Vendor& vendor, bool anything) const

@@ -102,6 +102,7 @@ private:
     // fight, and the player fought on without one.
     bool fewPotions() const { return m_ctx.carriedPotionCount() < potionsWanted(); }
     static constexpr int kPotionsCarried = 3;
+    static constexpr int kPotionsCarriedRich = 8;
     // What of its bags it keeps from a vendor, for the trace.
     std::string unsold() const;
 
