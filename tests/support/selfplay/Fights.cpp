@@ -18,9 +18,13 @@ Fights::Fights(Bot& bot) : Part(bot) {}
 
 bool Fights::isFoe(Entity* e) const
 {
+    // One lying in hiding takes no click: chosen, it held the player
+    // standing still, others' blows landing, until it was left as one it
+    // could not reach. The hunt walks up to hidden prey; its ambush brings
+    // it out.
     auto* actor = dynamic_cast<Actor*>(e);
-    return actor && actor->isAlive() && player()->isEnemyOf(actor) &&
-           !leftAlone(m_ignoredFoes, e->getEntityNumber());
+    return actor && actor->isAlive() && !actor->hasFlag(EntityBase::kFlagHidden) &&
+           player()->isEnemyOf(actor) && !leftAlone(m_ignoredFoes, e->getEntityNumber());
 }
 
 int Fights::choose(bool homeward, int wanted) const
