@@ -128,9 +128,10 @@ bool Hunt::hunt()
                 return m_bot.loot.isWantedLoot(e);
             }
             auto* actor = dynamic_cast<Actor*>(e);
-            // One lying in hiding takes no click, so the fight left it: it
-            // is walked up to, and its ambush brings it out; unless the hunt
-            // itself left it, not come out in three minutes.
+            // One lying in hiding takes no click and the fight passes it by
+            // (or left it before it hid): it is walked up to, and its ambush
+            // brings it out; unless the hunt itself left it, not come out in
+            // three minutes.
             if (!actor || !actor->isAlive() || !player()->isEnemyOf(actor) ||
                 (m_bot.fights.ignores(e->getEntityNumber()) && !actor->hasFlag(EntityBase::kFlagHidden)) ||
                 leftAlone(m_leftPrey, e->getEntityNumber())) {
