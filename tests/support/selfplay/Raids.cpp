@@ -116,7 +116,7 @@ void Raids::countRaids(Figures& figures)
             figures.raidsBeatenOff += beatenOff ? 1 : 0;
             trace(formatString("%s the raid of covenant %d on its stone (%.1f s long)",
                                met         ? "has met"
-                               : beatenOff ? "was too far to meet, before it was beaten off at once,"
+                               : beatenOff ? "was too far to meet, before it ended at once,"
                                            : "missed",
                                i, seconds)
                       .c_str());
@@ -232,9 +232,11 @@ bool Raids::beatenOffAtOnce(const Covenant& raider, const Covenant& own, double 
 {
     const auto* covenant = dynamic_cast<const ActorCovenant*>(&raider);
     const CovenantDefinition* definition = covenant ? covenant->getDefinition() : nullptr;
+    // A treaty the player took as the raid began ends it as soon.
     return definition && seconds <= definition->StopRaidTime * 1.1 + 1.0 &&
-           raider.lifestoneFraction() - own.lifestoneFraction() <
-               -definition->WinningRaidWellLifeStoneDifference;
+           (raider.lifestoneFraction() - own.lifestoneFraction() <
+                -definition->WinningRaidWellLifeStoneDifference ||
+            !raider.isHostile(own.index));
 }
 
 bool Raids::raidersGone(const Covenant& raider)
