@@ -16,6 +16,7 @@
 #include "game/quests/QuestDefinition.h"
 #include "game/skills/StatusEffect.h"
 #include "game/world/Game.h"
+#include "game/world/World.h"
 
 #include <algorithm>
 #include <cctype>
@@ -222,6 +223,21 @@ PlaySummary summarizePlay(const Player& player)
             (between == ActorCovenant::kIdle || between == ActorCovenant::kReturned ||
              (between == ActorCovenant::kVisitingTown && restDone))) {
             state.rolling.insert(i);
+        }
+        // On an adventure for a willing candidate, a member away without a
+        // level is sent to one drawn at its depth at every step, and finds
+        // it (with its experience) as soon as the world has one.
+        const World* world = World::instance();
+        if (adventuring && covenant->quest && covenant->quest->level != -1 &&
+            covenant->questCandidateWilling && world) {
+            for (int slot = 0; slot < covenant->getRecruitSlotCount(); ++slot) {
+                const Recruit* recruit = covenant->getRecruit(slot);
+                const int depth =
+                    recruit && recruit->away && recruit->levelIndex < 0 ? recruit->targetDepth(0) : -1;
+                if (depth > 0 && world->pickLevelForMonsterLevel(depth, 0.0f, false) >= 0) {
+                    state.rolling.insert(i);
+                }
+            }
         }
         for (const Timer* timer : {&covenant->battleTimer, &covenant->adventureTimer, &covenant->restTimer,
                                    &covenant->relationChangeTimer, &covenant->adventureTypeTimer,
