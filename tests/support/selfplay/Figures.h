@@ -42,8 +42,8 @@ struct Figures {
     // raid lasted and stayed by it (alive, or resurrected there) until
     // the raid ended or no raider was left near the stone.
     int raidsMet = 0;
-    // Raids on the player beaten off at their first weighing before it
-    // could come (see Raids::beatenOffAtOnce).
+    // Raids on the player beaten off at their first weighing, or ended by
+    // a treaty, before it could come (see Raids::endedAtOnce).
     int raidsBeatenOff = 0;
     float lowestStone = -1.0f; // the stone's lowest health, a fraction of its maximum
     int deaths = 0;

@@ -111,7 +111,7 @@ void Raids::countRaids(Figures& figures)
         if (!raiding && m_raiding[static_cast<size_t>(i)] && m_raidOnMe.contains(i)) {
             const double seconds = static_cast<double>(frame() - m_raidBegan[i]) / 20.0;
             const bool met = metRaid(i);
-            const bool beatenOff = !watch.met && beatenOffAtOnce(*covenant, *own, seconds);
+            const bool beatenOff = !watch.met && endedAtOnce(*covenant, *own, seconds);
             figures.raidsMet += met ? 1 : 0;
             figures.raidsBeatenOff += beatenOff ? 1 : 0;
             trace(formatString("%s the raid of covenant %d on its stone (%.1f s long)",
@@ -228,7 +228,7 @@ bool Raids::raidedNow() const
     return false;
 }
 
-bool Raids::beatenOffAtOnce(const Covenant& raider, const Covenant& own, double seconds)
+bool Raids::endedAtOnce(const Covenant& raider, const Covenant& own, double seconds)
 {
     const auto* covenant = dynamic_cast<const ActorCovenant*>(&raider);
     const CovenantDefinition* definition = covenant ? covenant->getDefinition() : nullptr;

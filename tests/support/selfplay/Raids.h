@@ -74,11 +74,11 @@ private:
     // when that raid is over.
     bool raidThreatened() const;
 
-    // A raid that its raider gave up at its first weighing, losing badly
-    // (its members fell at the house, and each fall cost its own stone):
-    // the house's guards beat it off within half a minute, sooner than a
-    // player beyond the town can come home; or one a treaty ended as soon.
-    static bool beatenOffAtOnce(const Covenant& raider, const Covenant& own, double seconds);
+    // A raid that ended sooner than a player beyond the town can come home:
+    // its raider gave up at its first weighing, losing badly (its members
+    // fell at the house, and each fall cost its own stone), or a treaty the
+    // player took ended it as soon.
+    static bool endedAtOnce(const Covenant& raider, const Covenant& own, double seconds);
 
     // None of a raiding covenant's raiders stands or lies waiting to rise
     // again at its stone: the stone is safe.
