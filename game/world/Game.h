@@ -721,6 +721,9 @@ private:
     // A story quest could not be made: the chain is tried again as new
     // quests come, not only when a player next joins.
     bool m_chainWaiting = false;
+    // A story quest left the table: the chain is looked at before the step
+    // ends, as a join would look at it.
+    bool m_chainQuestGone = false;
     int m_questPlacementDepth = 0;
     bool m_initialQuestsPending = false;
 

@@ -88,6 +88,16 @@ void Game::updateQuests(float seconds)
         restartIfDone(*timer);
     }
     forEachQuest([seconds](Quest& quest) { quest.think(nullptr, seconds); });
+    // A story quest that left the table unsolved with none made after it
+    // (the last one, its boss killed by a covenant) stalled the chain until
+    // the next join, which then put into the resumed world a quest the save
+    // did not hold: the chain is looked at in the same step instead.
+    if (m_chainQuestGone) {
+        m_chainQuestGone = false;
+        if (!m_chainWaiting) {
+            advanceQuestChain(player);
+        }
+    }
 }
 
 void Game::createInitialQuests()

@@ -113,6 +113,9 @@ void Game::deleteQuest(int number)
     // Out of the table first: whatever the removal starts sees it gone.
     std::unique_ptr<Quest> owned = std::move(m_quests[static_cast<size_t>(number)]);
     owned->markDeleted();
+    if (owned->definition && owned->definition->questSolvedBit != -1) {
+        m_chainQuestGone = true;
+    }
     dropQuestFromPlayers(number);
     DepthGuard guard(m_questWalkDepth);
     owned->removeFromWorld();
@@ -155,6 +158,7 @@ void Game::clearQuests()
     m_initialQuestsPending = false;
     m_waitingFollowUps.clear(); // follow-ups of the world that goes
     m_chainWaiting = false;
+    m_chainQuestGone = false;
     if (m_questWalkDepth == 0) {
         m_deletedQuests.clear();
     }

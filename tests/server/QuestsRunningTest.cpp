@@ -618,15 +618,23 @@ TEST_F(QuestUpdate, AStalledStoryChainIsTriedAgainWithTheNextQuestTimer)
     }
     QuestDefinition& next = *chain.front();
     const int ownLevel = next.defaultLevel;
+    // One made and then gone from the table unsolved (as the last boss's
+    // quest goes when a covenant kills the boss) is made again in the same
+    // step, timer or not: left to the next join, the resumed world held a
+    // quest the save did not.
     struct Row {
         const char* what;
         bool failedFirst;
-        bool madeByTimer;
+        bool goneFirst;
+        bool timerDue;
+        bool made;
     };
     const Row rows[] = {
-        {"failed first", true, true},
-        {"never failed", false, false},
+        {"failed first", true, false, true, true},
+        {"never failed", false, false, true, false},
+        {"made, then gone unsolved", false, true, false, true},
     };
+    const int story = toIndex(QuestType::StoryShankarLuteKefah);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         firstArcSolved();
@@ -636,9 +644,21 @@ TEST_F(QuestUpdate, AStalledStoryChainIsTriedAgainWithTheNextQuestTimer)
             whileOutOfReach(chain, [&] { game.advanceQuestChain(player); });
             ASSERT_EQ(game.getQuestTableSize(), 0) << "no story quest could be made";
         }
+        if (row.goneFirst) {
+            game.advanceQuestChain(player);
+            for (int i = 0; i < game.getQuestTableSize(); ++i) {
+                if (const Quest* quest = game.getQuest(i); quest && quest->type == story) {
+                    game.deleteQuest(i);
+                }
+            }
+            ASSERT_FALSE(game.hasOpenQuestOfType(story)) << "the story quest is gone";
+        }
         questTimerDue();
+        if (!row.timerDue) {
+            server.game->mutableSettings().newQuestTimer.start(1000.0f);
+        }
         game.updateQuests(0.05f);
-        EXPECT_EQ(game.hasOpenQuestOfType(toIndex(QuestType::StoryShankarLuteKefah)), row.madeByTimer);
+        EXPECT_EQ(game.hasOpenQuestOfType(story), row.made);
     }
     next.defaultLevel = ownLevel;
 }
