@@ -113,6 +113,14 @@ void Trade::planErrands()
             },
             1.0e9f, false);
     }
+    // A better weapon is sought out before the rest: the nearest vendor
+    // sold it a helm or a ring on every trip while the smith had swords,
+    // and a warrior fought on to level 23 with the mace it found on
+    // level 6.
+    if (vendor < 0) {
+        vendor = nearest([&](Entity* e) { return shop(e) && weaponSlot(*static_cast<Vendor*>(e)) >= 0; },
+                         1.0e9f, false);
+    }
     if (vendor < 0) {
         vendor = nearest(
             [&](Entity* e) {
@@ -450,7 +458,6 @@ int Trade::potionsWanted() const
 
 int Trade::affordableSlot(Vendor& vendor, bool anything) const
 {
-    InventoryBase* own = player()->getInventory();
     int fallback = -1;
     const bool fewPotions = this->fewPotions();
     // One scroll of return lasts (it is read again and again): bought
@@ -461,14 +468,12 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
             return slot;
         }
     }
-    // Of the better things to wear, the one that adds most to what the
-    // player wears, one for each place a visit. What it wears is paid from
-    // the money beyond a few potions: a warrior that spent all it had on
-    // plate went out with none and came home for them with nothing to pay.
-    const double reserve = static_cast<double>(potionsWanted()) * potionPriceAt(vendor);
+    // Of the better things to wear, a better weapon first, else the one
+    // that adds most to what the player wears, one for each place a visit.
+    const int weapon = weaponSlot(vendor);
     int upgrade = -1;
     int most = 0;
-    for (int slot = 0; own && slot < Vendor::kSlotCount; ++slot) {
+    for (int slot = 0; slot < Vendor::kSlotCount; ++slot) {
         const ItemBase* item = vendor.getStockItem(slot);
         if (!affordableAt(vendor, slot, item)) {
             continue;
@@ -476,21 +481,50 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
         if (fewPotions && Context::isHealingPotion(*item)) {
             return slot;
         }
-        if (priceAt(vendor, slot, *item) + reserve > static_cast<double>(money())) {
-            continue;
-        }
-        const EquipedLocation place = own->findEquipSlot(*item);
-        if (m_bot.gear.isUpgrade(*item) && !m_placesBoughtHere.contains(toIndex(place))) {
-            const ItemBase* worn = own->getItemAt(kEquipment, toIndex(place));
-            const int gain = item->getPrice(1) - (worn ? worn->getPrice(1) : 0);
-            if (upgrade < 0 || gain > most) {
-                upgrade = slot;
-                most = gain;
-            }
+        if (const int gain = upgradeGain(vendor, slot, *item); gain > 0 && (upgrade < 0 || gain > most)) {
+            upgrade = slot;
+            most = gain;
         }
         fallback = fallback < 0 && anything ? slot : fallback;
     }
-    return upgrade >= 0 ? upgrade : fallback;
+    return weapon >= 0 ? weapon : upgrade >= 0 ? upgrade : fallback;
+}
+
+int Trade::upgradeGain(const Vendor& vendor, int slot, const ItemBase& item) const
+{
+    // What it wears is paid from the money beyond a few potions, priced as
+    // the last vendor of potions asked where this one sells none: a
+    // warrior that spent all it had on plate went out with none and came
+    // home for them with nothing to pay.
+    InventoryBase* own = player()->getInventory();
+    const double reserve =
+        static_cast<double>(potionsWanted()) * std::max(potionPriceAt(vendor), m_potionPrice);
+    if (!own || !affordableAt(vendor, slot, &item) ||
+        priceAt(vendor, slot, item) + reserve > static_cast<double>(money()) || !m_bot.gear.isUpgrade(item)) {
+        return 0;
+    }
+    const EquipedLocation place = own->findEquipSlot(item);
+    if (m_placesBoughtHere.contains(toIndex(place))) {
+        return 0;
+    }
+    const ItemBase* worn = own->getItemAt(kEquipment, toIndex(place));
+    return std::max(1, item.getPrice(1) - (worn ? worn->getPrice(1) : 0));
+}
+
+int Trade::weaponSlot(const Vendor& vendor) const
+{
+    InventoryBase* own = player()->getInventory();
+    int weapon = -1;
+    int most = 0;
+    for (int slot = 0; own && slot < Vendor::kSlotCount; ++slot) {
+        const ItemBase* item = vendor.getStockItem(slot);
+        const int gain = item ? upgradeGain(vendor, slot, *item) : 0;
+        if (gain > most && own->findEquipSlot(*item) == EquipedLocation::HandPrimary) {
+            weapon = slot;
+            most = gain;
+        }
+    }
+    return weapon;
 }
 
 } // namespace selfplay
