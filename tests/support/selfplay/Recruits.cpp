@@ -273,6 +273,15 @@ bool Recruits::guardWanted() const
     if (!own || m_ctx.letsRaidsThrough || frame() < m_nextGuardLook || freeGuardPlace(*own) < 0) {
         return false;
     }
+    // Only a house with no guard standing calls it home: the next is hired
+    // on its next visit to the town. Called home for each that fell to a
+    // covenant at war with it, a mage walked eight levels home and back
+    // three times and never reached its quest.
+    for (int place = 0; place < Covenant::kGuardSlots; ++place) {
+        if (own->getGuard(place)) {
+            return false;
+        }
+    }
     if (carriedContract().first >= 0) {
         return true;
     }

@@ -48,7 +48,7 @@ public:
     // opens. Tried again a few minutes after it fails or ends.
     bool hireGuard(Figures& figures);
 
-    // Its house has a guard place free, it is not trying again too soon, and
+    // Its house has no guard standing, it is not trying again too soon, and
     // it carries a contract or a guard vendor's contract is within its
     // covenant's crystals (or a vendor not yet visited may have one): home
     // to hire a guard.
