@@ -84,6 +84,11 @@ const char* Gear::classAttribute() const
     return kNames[best];
 }
 
+bool Gear::fightsWithWeapon() const
+{
+    return std::string_view(classAttribute()) != "Intelligence";
+}
+
 bool Gear::spendSkillPoints()
 {
     const int points = mirror()->getStat(toIndex(CharacterStat::SkillPointsLeft));

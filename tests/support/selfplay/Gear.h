@@ -21,6 +21,9 @@ public:
     // level or below. Bags stay where they are: one holding items cannot
     // move.
     bool isUpgrade(const ItemBase& item) const;
+    // Its class's blows come from its weapon: one that puts its points into
+    // Intelligence fights with spells, whose damage owes nothing to it.
+    bool fightsWithWeapon() const;
 
     // The points a new level brings go into the attribute the class grows
     // most in (two of three) and vitality, by the plus buttons of the

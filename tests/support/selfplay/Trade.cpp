@@ -513,6 +513,10 @@ int Trade::upgradeGain(const Vendor& vendor, int slot, const ItemBase& item) con
 
 int Trade::weaponSlot(const Vendor& vendor) const
 {
+    // A mage that bought staves first died a third more often.
+    if (!m_bot.gear.fightsWithWeapon()) {
+        return -1;
+    }
     InventoryBase* own = player()->getInventory();
     int weapon = -1;
     int most = 0;

@@ -98,7 +98,8 @@ private:
     // price, when it is better, paid for with money to spare for potions
     // and its place not bought for this visit; else 0.
     int upgradeGain(const Vendor& vendor, int slot, const ItemBase& item) const;
-    // The slot of the best such weapon, or -1.
+    // The slot of the best such weapon, or -1 (always for a class that
+    // fights with spells).
     int weaponSlot(const Vendor& vendor) const;
     // The vendor's price of its cheapest healing potion; 0 when it sells none.
     // `heal`, when given, is what that potion mends at most.
