@@ -92,9 +92,11 @@ void Trade::planErrands()
     // nearest who sells them; else the nearest vendor, unless
     // another sells something better to wear than the player wears, or has
     // not been seen yet.
+    // One turned to stone takes no click: chosen for its potions, it held
+    // the player two minutes on each trip home for them.
     const auto shop = [&](Entity* e) {
         auto* v = dynamic_cast<Vendor*>(e);
-        return v && v->isAlive() && !v->isGuardVendor() && !v->isGambler();
+        return v && v->isAlive() && Quests::canTalk(*v) && !v->isGuardVendor() && !v->isGambler();
     };
     int vendor =
         m_ctx.carriedScroll().first >= 0
