@@ -483,6 +483,9 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
         if (fewPotions && Context::isHealingPotion(*item)) {
             return slot;
         }
+        if (priceAt(vendor, slot, *item) + potionReserve(vendor) > static_cast<double>(money())) {
+            continue;
+        }
         if (const int gain = upgradeGain(vendor, slot, *item); gain > 0 && (upgrade < 0 || gain > most)) {
             upgrade = slot;
             most = gain;
@@ -492,17 +495,20 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
     return weapon >= 0 ? weapon : upgrade >= 0 ? upgrade : fallback;
 }
 
-int Trade::upgradeGain(const Vendor& vendor, int slot, const ItemBase& item) const
+double Trade::potionReserve(const Vendor& vendor) const
 {
-    // What it wears is paid from the money beyond a few potions, priced as
-    // the last vendor of potions asked where this one sells none: a
+    // What it buys besides potions is paid from the money beyond a few: a
     // warrior that spent all it had on plate went out with none and came
     // home for them with nothing to pay.
+    return static_cast<double>(potionsWanted()) * potionPriceAt(vendor);
+}
+
+int Trade::upgradeGain(const Vendor& vendor, int slot, const ItemBase& item) const
+{
     InventoryBase* own = player()->getInventory();
-    const double reserve =
-        static_cast<double>(potionsWanted()) * std::max(potionPriceAt(vendor), m_potionPrice);
     if (!own || !affordableAt(vendor, slot, &item) ||
-        priceAt(vendor, slot, item) + reserve > static_cast<double>(money()) || !m_bot.gear.isUpgrade(item)) {
+        priceAt(vendor, slot, item) + potionReserve(vendor) > static_cast<double>(money()) ||
+        !m_bot.gear.isUpgrade(item)) {
         return 0;
     }
     const EquipedLocation place = own->findEquipSlot(item);

@@ -98,6 +98,8 @@ private:
     // price, when it is better, paid for with money to spare for potions
     // and its place not bought for this visit; else 0.
     int upgradeGain(const Vendor& vendor, int slot, const ItemBase& item) const;
+    // The money kept for the potions it sets out with, at this vendor's price.
+    double potionReserve(const Vendor& vendor) const;
     // The slot of the best such weapon, or -1 (always for a class that
     // fights with spells).
     int weaponSlot(const Vendor& vendor) const;
