@@ -473,6 +473,7 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
     // Of the better things to wear, a better weapon first, else the one
     // that adds most to what the player wears, one for each place a visit.
     const int weapon = weaponSlot(vendor);
+    const double reserve = potionReserve(vendor);
     int upgrade = -1;
     int most = 0;
     for (int slot = 0; slot < Vendor::kSlotCount; ++slot) {
@@ -483,7 +484,7 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
         if (fewPotions && Context::isHealingPotion(*item)) {
             return slot;
         }
-        if (priceAt(vendor, slot, *item) + potionReserve(vendor) > static_cast<double>(money())) {
+        if (priceAt(vendor, slot, *item) + reserve > static_cast<double>(money())) {
             continue;
         }
         if (const int gain = upgradeGain(vendor, slot, *item); gain > 0 && (upgrade < 0 || gain > most)) {
