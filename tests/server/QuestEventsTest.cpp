@@ -31,6 +31,7 @@ protected:
     static QuestDefinition tuning()
     {
         QuestDefinition def;
+        def.questSolvedBit = -1; // no story quest, as the data's template has it
         def.minEventTime = 10.0f;
         def.maxEventTime = 10.0f;
         def.minEventLevelDiff = -100;
