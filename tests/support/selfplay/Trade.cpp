@@ -120,8 +120,12 @@ void Trade::planErrands()
     // and a warrior fought on to level 23 with the mace it found on
     // level 6.
     if (vendor < 0) {
-        vendor = nearest([&](Entity* e) { return shop(e) && weaponSlot(*static_cast<Vendor*>(e)) >= 0; },
-                         1.0e9f, false);
+        vendor = nearest(
+            [&](Entity* e) {
+                auto* v = static_cast<Vendor*>(e);
+                return shop(e) && weaponSlot(*v, potionReserve(*v)) >= 0;
+            },
+            1.0e9f, false);
     }
     if (vendor < 0) {
         vendor = nearest(
@@ -472,8 +476,8 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
     }
     // Of the better things to wear, a better weapon first, else the one
     // that adds most to what the player wears, one for each place a visit.
-    const int weapon = weaponSlot(vendor);
     const double reserve = potionReserve(vendor);
+    const int weapon = weaponSlot(vendor, reserve);
     int upgrade = -1;
     int most = 0;
     for (int slot = 0; slot < Vendor::kSlotCount; ++slot) {
@@ -487,7 +491,8 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
         if (priceAt(vendor, slot, *item) + reserve > static_cast<double>(money())) {
             continue;
         }
-        if (const int gain = upgradeGain(vendor, slot, *item); gain > 0 && (upgrade < 0 || gain > most)) {
+        if (const int gain = upgradeGain(vendor, slot, *item, reserve);
+            gain > 0 && (upgrade < 0 || gain > most)) {
             upgrade = slot;
             most = gain;
         }
@@ -504,12 +509,11 @@ double Trade::potionReserve(const Vendor& vendor) const
     return static_cast<double>(potionsWanted()) * potionPriceAt(vendor);
 }
 
-int Trade::upgradeGain(const Vendor& vendor, int slot, const ItemBase& item) const
+int Trade::upgradeGain(const Vendor& vendor, int slot, const ItemBase& item, double reserve) const
 {
     InventoryBase* own = player()->getInventory();
     if (!own || !affordableAt(vendor, slot, &item) ||
-        priceAt(vendor, slot, item) + potionReserve(vendor) > static_cast<double>(money()) ||
-        !m_bot.gear.isUpgrade(item)) {
+        priceAt(vendor, slot, item) + reserve > static_cast<double>(money()) || !m_bot.gear.isUpgrade(item)) {
         return 0;
     }
     const EquipedLocation place = own->findEquipSlot(item);
@@ -520,7 +524,7 @@ int Trade::upgradeGain(const Vendor& vendor, int slot, const ItemBase& item) con
     return std::max(1, item.getPrice(1) - (worn ? worn->getPrice(1) : 0));
 }
 
-int Trade::weaponSlot(const Vendor& vendor) const
+int Trade::weaponSlot(const Vendor& vendor, double reserve) const
 {
     // A mage that bought staves first died a third more often.
     if (!m_bot.gear.fightsWithWeapon()) {
@@ -531,7 +535,7 @@ int Trade::weaponSlot(const Vendor& vendor) const
     int most = 0;
     for (int slot = 0; own && slot < Vendor::kSlotCount; ++slot) {
         const ItemBase* item = vendor.getStockItem(slot);
-        const int gain = item ? upgradeGain(vendor, slot, *item) : 0;
+        const int gain = item ? upgradeGain(vendor, slot, *item, reserve) : 0;
         if (gain > most && own->findEquipSlot(*item) == EquipedLocation::HandPrimary) {
             weapon = slot;
             most = gain;

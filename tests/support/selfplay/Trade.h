@@ -95,14 +95,14 @@ private:
     // it can pay for.
     int affordableSlot(Vendor& vendor, bool anything) const;
     // What a piece of the vendor's goods adds to what the player wears, by
-    // price, when it is better, paid for with money to spare for potions
-    // and its place not bought for this visit; else 0.
-    int upgradeGain(const Vendor& vendor, int slot, const ItemBase& item) const;
+    // price, when it is better, paid for with the `reserve` for potions
+    // to spare and its place not bought for this visit; else 0.
+    int upgradeGain(const Vendor& vendor, int slot, const ItemBase& item, double reserve) const;
     // The money kept for the potions it sets out with, at this vendor's price.
     double potionReserve(const Vendor& vendor) const;
     // The slot of the best such weapon, or -1 (always for a class that
     // fights with spells).
-    int weaponSlot(const Vendor& vendor) const;
+    int weaponSlot(const Vendor& vendor, double reserve) const;
     // The vendor's price of its cheapest healing potion; 0 when it sells none.
     // `heal`, when given, is what that potion mends at most.
     int potionPriceAt(const Vendor& vendor, int* heal = nullptr) const;
