@@ -122,8 +122,11 @@ void Trade::planErrands()
     if (vendor < 0) {
         vendor = nearest(
             [&](Entity* e) {
-                auto* v = static_cast<Vendor*>(e);
-                return shop(e) && weaponSlot(*v, potionReserve(*v)) >= 0;
+                if (!shop(e)) {
+                    return false;
+                }
+                auto& v = static_cast<Vendor&>(*e);
+                return weaponSlot(v, potionReserve(v)) >= 0;
             },
             1.0e9f, false);
     }
