@@ -153,6 +153,11 @@ bool Quests::solveQuest()
         return false;
     }
     auto* npc = dynamic_cast<Actor*>(Game::get().getEntity(giver));
+    if (npc && m_freeing == done->id && !npc->hasFlag(EntityBase::kFlagKidnapped)) {
+        // Freed, it went home: the hand-in starts afresh there.
+        m_freeing = -1;
+        m_solvingId = -1;
+    }
     if (!npc || npc->getPosition().zone != player()->getPosition().zone) {
         // Another level's giver waits until the player is back there.
         return false;
@@ -175,6 +180,20 @@ bool Quests::solveQuest()
     }
     if (m_solveAsked >= 0) {
         return true; // the answer comes with the next states
+    }
+    // A giver carried off by a kidnapping opens a captive's window, not
+    // the quest's: freed, it goes home, where the quest is handed in.
+    if (npc->hasFlag(EntityBase::kFlagKidnapped) && menuShown("NpcRescueMenu") &&
+        mirror()->getTarget(false) == mirrorOf(giver)) {
+        if (!clickWidget(shownWidget("NpcRescueMenu::Rescue"))) {
+            fault() << "the NpcRescueMenu window has no Rescue button";
+        }
+        if (m_freeing != done->id) {
+            m_freeing = done->id;
+            trace("frees the giver of its quest");
+        }
+        groundClick();
+        return true;
     }
     if (menuShown("SolveQuest")) {
         if (!clickWidget(shownWidget("SolveQuest::CompleteQuest"))) {

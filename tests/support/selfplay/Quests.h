@@ -106,6 +106,7 @@ private:
     int m_questAskedAt = -1;
     int m_askedGiver = -1;
     int m_solvingId = -1;
+    int m_freeing = -1; // the quest whose giver, a captive, it tried to free
     int m_solveUntil = 0;
     int m_solveRestAt = 0;
     int m_solveAsked = -1;
