@@ -91,9 +91,15 @@ bool Recruits::recruitSomeone(float reach)
     if (!own || !own->hasRoomForRecruit() || m_ctx.letsRaidsThrough) {
         return false;
     }
+    // Only the time spent going to it counts: the time ran out while the
+    // player fought beside one, which stood there to the end of the game.
+    if (m_recruit >= 0 && frame() - m_recruitTriedAt > kFramesPerMinute / 60) {
+        m_recruitUntil += frame() - m_recruitTriedAt;
+    }
+    m_recruitTriedAt = frame();
     if (m_recruit < 0 || frame() > m_recruitUntil) {
         if (m_recruit >= 0) {
-            m_recruitTried.insert(m_recruit);
+            passBy(m_recruit);
         }
         // A would-be recruit anywhere on the level: a click on it walks
         // up and opens its recruit window beside its talk.
@@ -102,7 +108,7 @@ bool Recruits::recruitSomeone(float reach)
                 auto* actor = dynamic_cast<Actor*>(e);
                 return actor && actor->isAlive() && actor->getNpcType() == toIndex(NpcType::Recruit) &&
                        PlayerCovenant::isRecruitCandidate(*player(), actor) &&
-                       !m_recruitTried.contains(e->getEntityNumber());
+                       !passedBy(e->getEntityNumber());
             },
             reach, false);
         m_recruitUntil = frame() + 3 * kFramesPerMinute / 2;
@@ -114,7 +120,7 @@ bool Recruits::recruitSomeone(float reach)
     auto* npc = dynamic_cast<Actor*>(Game::get().getEntity(m_recruit));
     if (!npc || !npc->isAlive() || npc->getCovenant() ||
         npc->getPosition().zone != player()->getPosition().zone) {
-        m_recruitTried.insert(m_recruit);
+        passBy(m_recruit);
         m_recruit = -1;
         return false;
     }
@@ -124,7 +130,7 @@ bool Recruits::recruitSomeone(float reach)
             fault() << "the recruit window has no ToCovenant button";
         }
         trace("recruits");
-        m_recruitTried.insert(m_recruit);
+        passBy(m_recruit);
         m_recruit = -1;
         m_recruitsBefore = own->getRecruitCount();
         m_recruitAskedAt = frame();
@@ -140,6 +146,17 @@ bool Recruits::recruitSomeone(float reach)
     return true;
 }
 
+bool Recruits::passedBy(int entity) const
+{
+    const auto tried = m_recruitTried.find(entity);
+    return tried != m_recruitTried.end() && frame() < tried->second;
+}
+
+void Recruits::passBy(int entity)
+{
+    m_recruitTried[entity] = frame() + 5 * kFramesPerMinute;
+}
+
 int Recruits::recruitLevel() const
 {
     const Covenant* own = player()->getCovenant();
@@ -151,8 +168,8 @@ int Recruits::recruitLevel() const
     int best = -1;
     for (int i = 0; i < Game::kMaxEntities; ++i) {
         auto* actor = dynamic_cast<Actor*>(Game::get().getEntity(i));
-        if (!actor || !actor->isAlive() || actor->getNpcType() != toIndex(NpcType::Recruit) ||
-            m_recruitTried.contains(i) || !PlayerCovenant::isRecruitCandidate(*player(), actor)) {
+        if (!actor || !actor->isAlive() || actor->getNpcType() != toIndex(NpcType::Recruit) || passedBy(i) ||
+            !PlayerCovenant::isRecruitCandidate(*player(), actor)) {
             continue;
         }
         const int level = actor->getPosition().zone;
@@ -178,8 +195,7 @@ bool Recruits::recruitBeset()
             auto* actor = dynamic_cast<Actor*>(e);
             return actor && actor->isAlive() && actor->getNpcType() == toIndex(NpcType::Recruit) &&
                    actor->getHealth() < actor->getMaxHealth() &&
-                   PlayerCovenant::isRecruitCandidate(*player(), actor) &&
-                   !m_recruitTried.contains(e->getEntityNumber());
+                   PlayerCovenant::isRecruitCandidate(*player(), actor) && !passedBy(e->getEntityNumber());
         },
         own->getRecruitCount() == 0 ? kBesetReachWithoutRecruit : kBesetReach, false);
     if (beset < 0) {
@@ -191,7 +207,7 @@ bool Recruits::recruitBeset()
         trace(formatString("goes to recruit %d, beset", m_recruit).c_str());
     } else if (frame() > m_recruitUntil) {
         // Not reached in time: the fight goes on.
-        m_recruitTried.insert(m_recruit);
+        passBy(m_recruit);
         m_recruit = -1;
         return false;
     }

@@ -7,7 +7,7 @@
 #include "support/selfplay/Part.h"
 
 #include <array>
-#include <set>
+#include <map>
 #include <utility>
 
 class ItemBase;
@@ -89,13 +89,20 @@ private:
 
     static bool notStocked(Vendor& vendor);
 
+    // A would-be recruit passed by a while after a try. Not for good: one
+    // given up while the player fought beside it stood there to the end of
+    // the game, and its number goes to the next one made.
+    bool passedBy(int entity) const;
+    void passBy(int entity);
+
     // A guard vendor's goods place holding a contract the covenant's
     // crystals pay for.
     static int contractSlot(Vendor& vendor, const Covenant& own);
 
     int m_recruit = -1;
     int m_recruitUntil = 0;
-    std::set<int> m_recruitTried;
+    int m_recruitTriedAt = 0;          // the last step it was gone after
+    std::map<int, int> m_recruitTried; // entity, frame it may be tried again
     int m_recruitsBefore = 0;
     int m_recruitAskedAt = -1;
     int m_guardStage = 0; // 1 buying a contract, 2 laying it in the house
