@@ -506,10 +506,11 @@ int Trade::affordableSlot(Vendor& vendor, bool anything) const
 
 double Trade::potionReserve(const Vendor& vendor) const
 {
-    // What it buys besides potions is paid from the money beyond a few: a
-    // warrior that spent all it had on plate went out with none and came
+    // What it buys besides potions is paid from the money beyond a few,
+    // priced as the last vendor of potions asked where this one sells none:
+    // a warrior that spent all it had on plate went out with none and came
     // home for them with nothing to pay.
-    return static_cast<double>(potionsWanted()) * potionPriceAt(vendor);
+    return static_cast<double>(potionsWanted()) * std::max(potionPriceAt(vendor), m_potionPrice);
 }
 
 int Trade::upgradeGain(const Vendor& vendor, int slot, const ItemBase& item, double reserve) const
