@@ -288,6 +288,24 @@ bool Hunt::explore()
     return true;
 }
 
+bool Hunt::explorableAt(const ZonePosition& point) const
+{
+    const GameRules& rules = worldRules();
+    const float width = static_cast<float>(rules.blockTileWidth) * rules.tileSize;
+    const float height = static_cast<float>(rules.blockTileHeight) * rules.tileSize;
+    if (point.zone < 0 || width <= 0.0f || height <= 0.0f) {
+        return false;
+    }
+    const int column = static_cast<int>(std::floor(point.x / width));
+    const int row = static_cast<int>(std::floor(point.y / height));
+    if (column < 0 || row < 0 || column >= rules.blocksAcross || row >= rules.blocksDown) {
+        return false;
+    }
+    const int block = row * rules.blocksAcross + column;
+    return !Game::get().isBlockPopulated(point.zone, block) &&
+           !m_unexplorable.contains(point.zone * rules.blocksAcross * rules.blocksDown + block);
+}
+
 bool Hunt::meetPerson(const std::vector<Quest*>& held)
 {
     for (const Quest* quest : held) {

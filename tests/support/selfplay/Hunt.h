@@ -62,6 +62,9 @@ public:
     // level it looks for would-be recruits on. False when none is left in
     // reach.
     bool explore();
+    // No player has neared the block of that point yet, and a walk there
+    // is not known to find no way.
+    bool explorableAt(const ZonePosition& point) const;
 
 private:
     // No thing a quest of things on its level asks for lies there, and

@@ -212,22 +212,6 @@ int Journey::unexploredBlocks(int level)
     return count;
 }
 
-bool Journey::unexploredAt(const ZonePosition& point)
-{
-    const GameRules& rules = worldRules();
-    const float width = static_cast<float>(rules.blockTileWidth) * rules.tileSize;
-    const float height = static_cast<float>(rules.blockTileHeight) * rules.tileSize;
-    if (point.zone < 0 || width <= 0.0f || height <= 0.0f) {
-        return false;
-    }
-    const int column = static_cast<int>(std::floor(point.x / width));
-    const int row = static_cast<int>(std::floor(point.y / height));
-    if (column < 0 || row < 0 || column >= rules.blocksAcross || row >= rules.blocksDown) {
-        return false;
-    }
-    return !Game::get().isBlockPopulated(point.zone, row * rules.blocksAcross + column);
-}
-
 int Journey::recruitGround() const
 {
     const Covenant* own = player()->getCovenant();

@@ -54,8 +54,6 @@ public:
 
     // The blocks of a level no player has neared yet.
     static int unexploredBlocks(int level);
-    // No player has neared the block of that point yet.
-    static bool unexploredAt(const ZonePosition& point);
 
     // Where would-be recruits may come while its covenant has room and no
     // recruit and none stands anywhere within its reach: they come only with

@@ -192,12 +192,14 @@ void Walker::followRoute()
             return;
         }
     }
-    // Looking for would-be recruits, it walks to blocks no one has neared.
+    // Looking for would-be recruits, it walks to blocks no one has neared,
+    // but not to those no walk reached: a click there finds no path, and
+    // it stood where it was until the level was given up.
     const bool exploring = !byStone && m_bot.journey.exploresForRecruits();
     for (int tries = 0; tries < (exploring ? 256 : 64); ++tries) {
         ZonePosition p(here.zone, static_cast<float>(m_ctx.random.below(128)) * 32.0f + 16.0f,
                        static_cast<float>(m_ctx.random.below(128)) * 32.0f + 16.0f);
-        if (exploring && tries < 192 && !Journey::unexploredAt(p)) {
+        if (exploring && tries < 192 && !m_bot.hunt.explorableAt(p)) {
             continue;
         }
         if (byStone) {
