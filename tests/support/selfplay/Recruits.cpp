@@ -146,6 +146,14 @@ bool Recruits::recruitSomeone(float reach)
     return true;
 }
 
+void Recruits::noteDeath()
+{
+    if (m_recruit >= 0) {
+        passBy(m_recruit);
+        m_recruit = -1;
+    }
+}
+
 bool Recruits::passedBy(int entity) const
 {
     const auto tried = m_recruitTried.find(entity);

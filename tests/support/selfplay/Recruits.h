@@ -35,6 +35,11 @@ public:
     // -1 for none, or once its covenant has a recruit.
     int recruitLevel() const;
 
+    // One it died going to is passed by for a while: with the time spent
+    // fighting not counted, it walked back into the fight beside one after
+    // each death.
+    void noteDeath();
+
     // A would-be recruit hurt within the reach of the player's fight (farther
     // while its covenant has none) is asked first: left to the fight, it
     // falls to the monsters before the fight is done, and a recruit taken in

@@ -87,6 +87,7 @@ void Tally::count(Figures& figures)
         }
         ++m_ctx.deaths;
         trace("dies");
+        m_bot.recruits.noteDeath();
         // A death in its own town, where raiders and a raid's wait hold it,
         // says nothing of the way to the quest it last went after.
         const Covenant* own = player()->getCovenant();
