@@ -240,10 +240,7 @@ bool Hunt::explore()
     if (m_exploring < 0) {
         // The unexplored block whose nearest reachable cell lies nearest;
         // the level is flooded only while such a block is left.
-        const auto candidate = [&](int block) {
-            return !Game::get().isBlockPopulated(here.zone, block) &&
-                   !m_unexplorable.contains(here.zone * blocks + block);
-        };
+        const auto candidate = [&](int block) { return explorableBlock(here.zone, block); };
         bool any = false;
         for (int block = 0; block < blocks && !any; ++block) {
             any = candidate(block);
@@ -301,9 +298,14 @@ bool Hunt::explorableAt(const ZonePosition& point) const
     if (column < 0 || row < 0 || column >= rules.blocksAcross || row >= rules.blocksDown) {
         return false;
     }
-    const int block = row * rules.blocksAcross + column;
-    return !Game::get().isBlockPopulated(point.zone, block) &&
-           !m_unexplorable.contains(point.zone * rules.blocksAcross * rules.blocksDown + block);
+    return explorableBlock(point.zone, row * rules.blocksAcross + column);
+}
+
+bool Hunt::explorableBlock(int level, int block) const
+{
+    const GameRules& rules = worldRules();
+    const int blocks = std::max(1, rules.blocksAcross) * std::max(1, rules.blocksDown);
+    return !Game::get().isBlockPopulated(level, block) && !m_unexplorable.contains(level * blocks + block);
 }
 
 bool Hunt::meetPerson(const std::vector<Quest*>& held)

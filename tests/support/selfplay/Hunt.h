@@ -67,6 +67,8 @@ public:
     bool explorableAt(const ZonePosition& point) const;
 
 private:
+    // A block of a level no player has neared whose walk was not given up.
+    bool explorableBlock(int level, int block) const;
     // No thing a quest of things on its level asks for lies there, and
     // none is still to be placed.
     bool itemsGone(Quest& quest) const;

@@ -10,7 +10,6 @@
 #include "support/selfplay/Bot.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace selfplay {
