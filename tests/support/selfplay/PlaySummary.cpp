@@ -51,13 +51,14 @@ int covenantOfLine(const std::string& what)
 }
 
 // What a battle or an adventure's start rolls: its members' levels,
-// experience and whereabouts, and what they bring its holdings; and the
-// crystals a deal moves.
+// experience and whereabouts, what they bring its holdings, and the kills
+// its recruit quest counts; and the crystals a deal moves.
 bool rolledLine(const PlaySummary& saved, const std::string& what)
 {
     const int covenant = covenantOfLine(what);
     const bool crystals = what.ends_with(" crystals");
-    return ((what.find(" member ") != std::string::npos || what.ends_with(" holdings") || crystals) &&
+    return ((what.find(" member ") != std::string::npos || what.ends_with(" holdings") || crystals ||
+             what.starts_with("recruit quest of ")) &&
             saved.rolling.contains(covenant)) ||
            (crystals && saved.dealing.contains(covenant));
 }
