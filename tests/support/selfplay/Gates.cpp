@@ -175,6 +175,25 @@ int Gates::gateNearest(int goal) const
     return best;
 }
 
+int Gates::gateLevelHome(const LevelFlood& flood, const std::set<int>& shunned) const
+{
+    const int walk = m_bot.planner.stepTowards(0, flood, -1, shunned).levels;
+    int best = -1;
+    int bestWay = walk < 0 ? std::numeric_limits<int>::max() : walk - 1;
+    for (const GateRecord& record : mirror()->levelGates.getRecords()) {
+        if (!record.activated || record.zone <= 0 || record.zone == flood.zone ||
+            m_gatesMissed.contains(record.zone)) {
+            continue;
+        }
+        const int way = m_bot.planner.stepTowards(record.zone, flood, -1, shunned).levels;
+        if (way >= 0 && way < bestWay) {
+            best = record.zone;
+            bestWay = way;
+        }
+    }
+    return best;
+}
+
 bool Gates::wakeLevelGate()
 {
     const int here = player()->getPosition().zone;
@@ -322,7 +341,11 @@ bool Gates::scrollHomeBeforeFight()
 bool Gates::homeByLevelGate()
 {
     const int here = player()->getPosition().zone;
-    if (here == 0 || (m_bot.journey.journeyGoal() != 0 && !m_bot.push.pushHomeFirst()) || m_gateTries > 6) {
+    if (here == 0 || (m_bot.journey.journeyGoal() != 0 && !m_bot.push.pushHomeFirst())) {
+        return false;
+    }
+    if (m_gateTries > 6) {
+        m_gatesMissed.insert(here);
         return false;
     }
     const Gate* gate = levelGateHere();

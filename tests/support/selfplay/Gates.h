@@ -12,6 +12,8 @@ class Gate;
 
 namespace selfplay {
 
+struct LevelFlood;
+
 class Gates : public Part {
 public:
     explicit Gates(Bot& bot);
@@ -63,6 +65,12 @@ public:
     // The gate of the level the player stands on, if it has one.
     const Gate* levelGateHere() const;
 
+    // Bound home from afar, the level of the woken gate it walks to and
+    // takes home when that way is shorter by two levels or more than the
+    // walk home; -1 for none. A gate it could not take home is left out,
+    // or it would walk back to that level from the next one.
+    int gateLevelHome(const LevelFlood& flood, const std::set<int>& shunned) const;
+
     // Its level's gate is tried afresh (a new level, a raid to go home to).
     void resetTries() { m_gateTries = 0; }
 
@@ -104,7 +112,8 @@ private:
     int m_gateOutAfter = 0;          // the house's gate is weighed again from this frame
     int m_gateOutIndex = -1;         // the place in the gate list it makes for
     int m_gateTries = 0;
-    std::set<int> m_gatesWoken; // levels whose gate is awake or was not reached
+    std::set<int> m_gatesWoken;  // levels whose gate is awake or was not reached
+    std::set<int> m_gatesMissed; // levels whose gate did not take it home
     int m_wakeZone = -1;
     int m_stayZone = -1;        // the level it stands on, its stays counted
     std::map<int, int> m_stays; // level: the stays on it so far

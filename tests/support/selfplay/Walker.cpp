@@ -91,18 +91,23 @@ void Walker::wander()
         // when it pushes its luck. Around the levels where it died twice
         // too: without a way round, what it went there for waits.
         const std::set<int> shunned = m_bot.push.pushing() ? std::set<int>{} : m_bot.journey.shunnedLevels();
-        LevelStep step = m_bot.push.pushing()
-                             ? LevelStep{}
-                             : m_bot.planner.stepTowards(goal, flood, ownLevel() + Journey::kReach, shunned);
+        // Home from afar by a woken gate nearer than home: its level's
+        // gate takes it home from there.
+        const int gateLevel = goal == 0 ? m_bot.gates.gateLevelHome(flood, shunned) : -1;
+        const int toward = gateLevel > 0 ? gateLevel : goal;
+        LevelStep step =
+            m_bot.push.pushing()
+                ? LevelStep{}
+                : m_bot.planner.stepTowards(toward, flood, ownLevel() + Journey::kReach, shunned);
         if (!step.gate && step.side < 0 && !shunned.empty()) {
-            step = m_bot.planner.stepTowards(goal, flood, -1, shunned);
+            step = m_bot.planner.stepTowards(toward, flood, -1, shunned);
             if (!step.gate && step.side < 0 && m_bot.journey.keepOffWay(goal)) {
                 followRoute();
                 return;
             }
         }
         if (!step.gate && step.side < 0) {
-            step = m_bot.planner.stepTowards(goal, flood);
+            step = m_bot.planner.stepTowards(toward, flood);
         }
         if (step.gate) {
             takeGate(*step.gate);
@@ -115,7 +120,9 @@ void Walker::wander()
             m_routeProgressAt = frame();
             m_nextJourney = frame() + 2 * kFramesPerMinute;
             m_routeUntil = frame() + 2 * kFramesPerMinute;
-            trace(formatString("sets off for level %d, %zu cells", goal, m_route.size()).c_str());
+            const std::string by = gateLevel > 0 ? formatString(" by the gate of level %d", gateLevel) : "";
+            trace(
+                formatString("sets off for level %d%s, %zu cells", goal, by.c_str(), m_route.size()).c_str());
         }
     }
     if (m_route.empty() && frame() >= m_detourUntil && frame() >= m_nextJourney && goal != here.zone) {
