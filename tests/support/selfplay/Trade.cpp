@@ -440,6 +440,19 @@ bool Trade::sellsAffordable(const Vendor& vendor, const std::function<bool(const
     return false;
 }
 
+bool Trade::potionsSoldAtHome() const
+{
+    const Covenant* own = player()->getCovenant();
+    for (int i = 0; own && i < Game::kMaxEntities; ++i) {
+        const auto* v = dynamic_cast<const Vendor*>(Game::get().getEntity(i));
+        if (v && v->getPosition().zone == own->housePosition.zone && v->isAlive() && Quests::canTalk(*v) &&
+            !v->isGuardVendor() && !v->isGambler() && sellsAffordable(*v, Context::isHealingPotion)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int Trade::potionPriceAt(const Vendor& vendor, int* heal) const
 {
     double cheapest = 0.0;

@@ -40,6 +40,10 @@ public:
     // them (any money before one was seen): a trip home for potions is
     // otherwise a walk there and back.
     bool canPayForPotion() const { return money() >= m_potionPrice; }
+    // A vendor of its town who sells healing potions it can pay for stands
+    // there: with the merchant and the apothecary fallen, each trip home
+    // for potions was a walk there and back.
+    bool potionsSoldAtHome() const;
     // Healing potions it sets out with: a few while poor, two stacks once
     // fifty would not empty its purse and one mends a sixth of its health.
     // A mage of level 30 with thousands to spare and three potions walked
