@@ -292,8 +292,8 @@ bool Gates::homeForPotions()
     const int most = player()->getStat(toIndex(CharacterStat::MaxHealth));
     const bool wanted = own && here != own->housePosition.zone && most > 0 &&
                         player()->getHealth() * 100 < most * 50 && !carries &&
-                        m_bot.trade.canPayForPotion() && m_bot.trade.potionsSoldAtHome() &&
-                        !m_bot.push.pushing() && !m_bot.raids.raidedNow() && !m_bot.raids.homewardToRaid();
+                        m_bot.trade.canPayForPotion() && !m_bot.push.pushing() && !m_bot.raids.raidedNow() &&
+                        !m_bot.raids.homewardToRaid() && m_bot.trade.potionsSoldAtHome();
     if (!m_potionTrip && !(wanted && m_ctx.carriedScroll().first >= 0)) {
         return false;
     }

@@ -94,10 +94,7 @@ void Trade::planErrands()
     // not been seen yet.
     // One turned to stone takes no click: chosen for its potions, it held
     // the player two minutes on each trip home for them.
-    const auto shop = [&](Entity* e) {
-        auto* v = dynamic_cast<Vendor*>(e);
-        return v && v->isAlive() && Quests::canTalk(*v) && !v->isGuardVendor() && !v->isGambler();
-    };
+    const auto shop = [](Entity* e) { return isShop(e); };
     int vendor =
         m_ctx.carriedScroll().first >= 0
             ? -1
@@ -440,13 +437,19 @@ bool Trade::sellsAffordable(const Vendor& vendor, const std::function<bool(const
     return false;
 }
 
+bool Trade::isShop(const Entity* e)
+{
+    const auto* v = dynamic_cast<const Vendor*>(e);
+    return v && v->isAlive() && Quests::canTalk(*v) && !v->isGuardVendor() && !v->isGambler();
+}
+
 bool Trade::potionsSoldAtHome() const
 {
     const Covenant* own = player()->getCovenant();
     for (int i = 0; own && i < Game::kMaxEntities; ++i) {
-        const auto* v = dynamic_cast<const Vendor*>(Game::get().getEntity(i));
-        if (v && v->getPosition().zone == own->housePosition.zone && v->isAlive() && Quests::canTalk(*v) &&
-            !v->isGuardVendor() && !v->isGambler() && sellsAffordable(*v, Context::isHealingPotion)) {
+        const Entity* e = Game::get().getEntity(i);
+        if (isShop(e) && e->getPosition().zone == own->housePosition.zone &&
+            sellsAffordable(static_cast<const Vendor&>(*e), Context::isHealingPotion)) {
             return true;
         }
     }

@@ -110,6 +110,9 @@ private:
     // The vendor's price of its cheapest healing potion; 0 when it sells none.
     // `heal`, when given, is what that potion mends at most.
     int potionPriceAt(const Vendor& vendor, int* heal = nullptr) const;
+    // A vendor that trades: alive, not turned to stone, neither the Guard
+    // nor the gambler.
+    static bool isShop(const Entity* e);
 
     // Fewer than it sets out with: one bought a visit was drunk in the next
     // fight, and the player fought on without one.
