@@ -99,13 +99,19 @@ void Tally::count(Figures& figures)
             traceDeath();
         }
         m_health.clear();
+        m_power.clear();
+        m_uses.clear();
     }
     m_wasAlive = alive;
     // The health of its last seconds, for a death's trace.
     if (alive && frame() % 10 == 0 && std::getenv("GLOAM_SELFPLAY_TRACE")) {
         m_health.push_back(player()->getHealth());
+        m_power.push_back(player()->getStat(toIndex(CharacterStat::Power)));
+        m_uses.push_back(figures.hotBarUses);
         if (m_health.size() > kHealthKept) {
             m_health.erase(m_health.begin());
+            m_power.erase(m_power.begin());
+            m_uses.erase(m_uses.begin());
         }
     }
     m_bot.gear.count(figures);
@@ -170,8 +176,15 @@ void Tally::traceDeath() const
     for (const StatusEffect* effect : player()->getStatusEffects()) {
         effects += " " + effect->getEntryName();
     }
+    std::string power;
+    for (const int p : m_power) {
+        power += formatString(" %d", p);
+    }
     trace(formatString("%s; %d potions carried; under%s", last.c_str(), m_ctx.carriedPotionCount(),
                        effects.c_str())
+              .c_str());
+    trace(formatString("  its power every half second before:%s; %d skills used", power.c_str(),
+                       m_uses.empty() ? 0 : m_uses.back() - m_uses.front())
               .c_str());
     std::string worn = "  wears:";
     InventoryBase* inventory = player()->getInventory();

@@ -69,6 +69,8 @@ private:
     std::vector<double> m_frameMs;
     static constexpr size_t kHealthKept = 24;
     std::vector<int> m_health; // traced: every half second, the last twelve seconds
+    std::vector<int> m_power;  // and its power beside
+    std::vector<int> m_uses;   // and its skills used so far
 };
 
 } // namespace selfplay
