@@ -43,8 +43,8 @@ TEST(PlayerProgram, ANewWarriorJoinsIsPrintedAndTheProgramQuitsCleanly)
     EXPECT_NE(log.find("Aldric joins as entity " + std::to_string(entity) + " (Warrior, level 1)\n"),
               std::string::npos)
         << log;
-    // The warrior of the shipped data: 30 Vitality x 4.0 + level 1 x 2.0, and
+    // The warrior of the shipped data: 30 Vitality x 4.0 + level 1 x 10.0, and
     // 10 of its Toughness, which every class skill starts at level 1 with.
-    EXPECT_NE(log.find("\nHealth 132/132\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nHealth 140/140\n"), std::string::npos) << log;
     EXPECT_NE(log.find(" 0 warnings, 0 errors"), std::string::npos) << log;
 }

@@ -59,9 +59,9 @@ protected:
 TEST_F(SentientTest, WarriorStatsFromClassAndAttributes)
 {
     auto s = make(toIndex(CharacterClassType::Warrior));
-    EXPECT_EQ(s->getStat(stat(CharacterStat::MaxHealth)), 122);
-    EXPECT_EQ(s->getMaxHealth(), 122);
-    EXPECT_EQ(s->getHealth(), 122);
+    EXPECT_EQ(s->getStat(stat(CharacterStat::MaxHealth)), 130);
+    EXPECT_EQ(s->getMaxHealth(), 130);
+    EXPECT_EQ(s->getHealth(), 130);
     EXPECT_EQ(s->getStat(stat(CharacterStat::MaxPower)), 100);
     EXPECT_EQ(s->getStat(stat(CharacterStat::Power)), 0);
     EXPECT_EQ(s->getStat(stat(CharacterStat::Defense)), 10);
@@ -111,7 +111,7 @@ TEST_F(SentientTest, DeferredRecomputesRunOnceAtTheLastResume)
     EXPECT_EQ(s->getHealth(), 50);
     s->resumeStatUpdates();
     EXPECT_EQ(s->getStat(stat(CharacterStat::Strength)), 20);
-    EXPECT_GT(s->getMaxHealth(), 122);
+    EXPECT_GT(s->getMaxHealth(), 130);
     EXPECT_EQ(s->getHealth(), s->getMaxHealth()) << "the held refill";
     s->resumeStatUpdates(); // one too many: nothing
     EXPECT_EQ(s->getStat(stat(CharacterStat::Strength)), 20);
