@@ -168,22 +168,21 @@ void Tally::traceDeath() const
                             st(CharacterStat::ResistanceLightning), st(CharacterStat::ResistanceMagic));
     };
     trace(("  itself: " + stats(*player())).c_str());
-    std::string last = "  its health every half second before:";
-    for (const int health : m_health) {
-        last += formatString(" %d", health);
-    }
+    auto listed = [](const std::vector<int>& values) {
+        std::string out;
+        for (const int value : values) {
+            out += formatString(" %d", value);
+        }
+        return out;
+    };
     std::string effects;
     for (const StatusEffect* effect : player()->getStatusEffects()) {
         effects += " " + effect->getEntryName();
     }
-    std::string power;
-    for (const int p : m_power) {
-        power += formatString(" %d", p);
-    }
-    trace(formatString("%s; %d potions carried; under%s", last.c_str(), m_ctx.carriedPotionCount(),
-                       effects.c_str())
+    trace(formatString("  its health every half second before:%s; %d potions carried; under%s",
+                       listed(m_health).c_str(), m_ctx.carriedPotionCount(), effects.c_str())
               .c_str());
-    trace(formatString("  its power every half second before:%s; %d skills used", power.c_str(),
+    trace(formatString("  its power every half second before:%s; %d skills used", listed(m_power).c_str(),
                        m_uses.empty() ? 0 : m_uses.back() - m_uses.front())
               .c_str());
     std::string worn = "  wears:";
