@@ -98,20 +98,15 @@ void Tally::count(Figures& figures)
         if (std::getenv("GLOAM_SELFPLAY_TRACE")) {
             traceDeath();
         }
-        m_health.clear();
-        m_power.clear();
-        m_uses.clear();
+        m_last.clear();
     }
     m_wasAlive = alive;
     // The health of its last seconds, for a death's trace.
     if (alive && frame() % 10 == 0 && std::getenv("GLOAM_SELFPLAY_TRACE")) {
-        m_health.push_back(player()->getHealth());
-        m_power.push_back(player()->getStat(toIndex(CharacterStat::Power)));
-        m_uses.push_back(figures.hotBarUses);
-        if (m_health.size() > kHealthKept) {
-            m_health.erase(m_health.begin());
-            m_power.erase(m_power.begin());
-            m_uses.erase(m_uses.begin());
+        m_last.push_back(
+            {player()->getHealth(), player()->getStat(toIndex(CharacterStat::Power)), figures.hotBarUses});
+        if (m_last.size() > kHealthKept) {
+            m_last.erase(m_last.begin());
         }
     }
     m_bot.gear.count(figures);
@@ -168,10 +163,10 @@ void Tally::traceDeath() const
                             st(CharacterStat::ResistanceLightning), st(CharacterStat::ResistanceMagic));
     };
     trace(("  itself: " + stats(*player())).c_str());
-    auto listed = [](const std::vector<int>& values) {
+    auto listed = [this](int Sample::*value) {
         std::string out;
-        for (const int value : values) {
-            out += formatString(" %d", value);
+        for (const Sample& sample : m_last) {
+            out += formatString(" %d", sample.*value);
         }
         return out;
     };
@@ -180,10 +175,11 @@ void Tally::traceDeath() const
         effects += " " + effect->getEntryName();
     }
     trace(formatString("  its health every half second before:%s; %d potions carried; under%s",
-                       listed(m_health).c_str(), m_ctx.carriedPotionCount(), effects.c_str())
+                       listed(&Sample::health).c_str(), m_ctx.carriedPotionCount(), effects.c_str())
               .c_str());
-    trace(formatString("  its power every half second before:%s; %d skills used", listed(m_power).c_str(),
-                       m_uses.empty() ? 0 : m_uses.back() - m_uses.front())
+    trace(formatString("  its power every half second before:%s; %d skills used",
+                       listed(&Sample::power).c_str(),
+                       m_last.empty() ? 0 : m_last.back().uses - m_last.front().uses)
               .c_str());
     std::string worn = "  wears:";
     InventoryBase* inventory = player()->getInventory();

@@ -68,9 +68,12 @@ private:
     std::vector<double> m_stepMs;
     std::vector<double> m_frameMs;
     static constexpr size_t kHealthKept = 24;
-    std::vector<int> m_health; // traced: every half second, the last twelve seconds
-    std::vector<int> m_power;  // and its power beside
-    std::vector<int> m_uses;   // and its skills used so far
+    struct Sample {
+        int health = 0;
+        int power = 0;
+        int uses = 0; // skills used so far
+    };
+    std::vector<Sample> m_last; // traced: every half second, the last twelve seconds
 };
 
 } // namespace selfplay
