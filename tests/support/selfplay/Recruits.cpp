@@ -264,11 +264,7 @@ bool Recruits::hireGuard(Figures& figures)
             m_guardVendor = nearest(
                 [&](Entity* e) {
                     auto* v = dynamic_cast<Vendor*>(e);
-                    // A vendor no one has traded with yet shows its
-                    // goods only once visited.
-                    return v && v->isAlive() && v->isGuardVendor() &&
-                           (contractSlot(*v, *own) >= 0 ||
-                            (notStocked(*v) && own->stats.get(toIndex(CovenantStat::Money)) > 0));
+                    return v && sellsContract(*v, *own);
                 },
                 1.0e9f, false);
             if (m_guardVendor < 0) {
@@ -318,10 +314,7 @@ bool Recruits::guardWanted() const
     // level (a kidnapping) called it home, where none stood, again and again.
     for (int i = 0; i < Game::kMaxEntities; ++i) {
         auto* vendor = dynamic_cast<Vendor*>(Game::get().getEntity(i));
-        if (vendor && vendor->isAlive() && vendor->isGuardVendor() &&
-            vendor->getPosition().zone == own->housePosition.zone &&
-            (contractSlot(*vendor, *own) >= 0 ||
-             (notStocked(*vendor) && own->stats.get(toIndex(CovenantStat::Money)) > 0))) {
+        if (vendor && vendor->getPosition().zone == own->housePosition.zone && sellsContract(*vendor, *own)) {
             return true;
         }
     }
@@ -339,7 +332,8 @@ void Recruits::endGuardHire()
 bool Recruits::buyContract(Covenant& own)
 {
     auto* vendor = dynamic_cast<Vendor*>(Game::get().getEntity(m_guardVendor));
-    if (!vendor || !vendor->isAlive() || vendor->getPosition().zone != player()->getPosition().zone) {
+    if (!vendor || !vendor->isAlive() || !Quests::canTalk(*vendor) ||
+        vendor->getPosition().zone != player()->getPosition().zone) {
         endGuardHire();
         return false;
     }
@@ -453,6 +447,14 @@ bool Recruits::notStocked(Vendor& vendor)
         }
     }
     return true;
+}
+
+bool Recruits::sellsContract(Vendor& vendor, const Covenant& own)
+{
+    // A vendor no one has traded with yet shows its goods only once visited.
+    return vendor.isAlive() && vendor.isGuardVendor() && Quests::canTalk(vendor) &&
+           (contractSlot(vendor, own) >= 0 ||
+            (notStocked(vendor) && own.stats.get(toIndex(CovenantStat::Money)) > 0));
 }
 
 int Recruits::contractSlot(Vendor& vendor, const Covenant& own)

@@ -93,6 +93,11 @@ private:
     std::pair<int, int> carriedContract() const;
 
     static bool notStocked(Vendor& vendor);
+    // A guard vendor to go to for a contract: alive, not turned to stone,
+    // with one the crystals pay for or goods not seen yet. One turned to
+    // stone takes no click: it called the player home from its quests
+    // every five minutes, to stand two minutes before it and leave again.
+    static bool sellsContract(Vendor& vendor, const Covenant& own);
 
     // A would-be recruit passed by a while after a try. Not for good: one
     // given up while the player fought beside it stood there to the end of
