@@ -179,8 +179,6 @@ TEST_F(ActorCovenantItemsTest, FoundItemsFollowTheFindersLevelAndMagicChance)
 {
     Sentient* finder = a.getLeader();
     ASSERT_NE(finder, nullptr);
-    finder->setStat(toIndex(CharacterStat::Level), 30);
-    finder->setStat(toIndex(CharacterStat::MagicChance), 400);
     finder->setStat(toIndex(CharacterStat::ExtraMoney), 0);
     CovenantReward reward;
     reward.chance = 1.0f;
@@ -202,17 +200,21 @@ TEST_F(ActorCovenantItemsTest, FoundItemsFollowTheFindersLevelAndMagicChance)
                             items.push_back(g->getItem(i));
         return items;
     };
-    // The finder's own figures, as its stats give them after the change.
-    const int level = finder->getStat(toIndex(CharacterStat::Level)) + reward.levelBonus;
-    const int magic = finder->getStat(toIndex(CharacterStat::MagicChance));
-    ASSERT_GT(magic, 0);
-    ASSERT_NE(level, finder->getStat(toIndex(CharacterStat::MagicChance)) + reward.levelBonus);
     // Seeds whose draws hold no set or unique item: the world remembers those,
     // so a second draw of one differs.
     int kept = 0;
     int magical = 0;
     for (uint32_t seed : {7u, 8u, 9u, 10u, 11u, 13u}) {
         SCOPED_TRACE(seed);
+        // A find the finder puts on works its stats out afresh: the figures
+        // are set again before each draw.
+        finder->setStat(toIndex(CharacterStat::Level), 30);
+        finder->setStat(toIndex(CharacterStat::MagicChance), 400);
+        // The finder's own figures, as its stats give them after the change.
+        const int level = finder->getStat(toIndex(CharacterStat::Level)) + reward.levelBonus;
+        const int magic = finder->getStat(toIndex(CharacterStat::MagicChance));
+        ASSERT_GT(magic, 0);
+        ASSERT_NE(level, finder->getStat(toIndex(CharacterStat::MagicChance)) + reward.levelBonus);
         // The same draws once more, with the reading's level and chance.
         std::array<uint32_t, Random::kStreamCount> states{};
         for (int i = 0; i < Random::kStreamCount; ++i)
