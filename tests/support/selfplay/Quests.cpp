@@ -31,13 +31,14 @@ int Quests::questsToGoAfter() const
     return count;
 }
 
-int Quests::questsLeftToDo() const
+int Quests::questsLeftToDo(bool preyGoneCounts) const
 {
     int count = 0;
     for (int slot = 0; slot < Player::kQuestSlots; ++slot) {
         Quest* quest = player()->getQuest(slot);
         if (quest && quest->isInUse() && !(quest->isComplete() && unsolvable(quest->id)) &&
-            (quest->isComplete() || !m_bot.hunt.cannotFinish(*quest))) {
+            (quest->isComplete() ||
+             (!m_bot.hunt.cannotFinish(*quest) && (preyGoneCounts || !m_bot.hunt.preyGone(*quest))))) {
             ++count;
         }
     }

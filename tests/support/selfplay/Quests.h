@@ -55,8 +55,9 @@ public:
     int questsToGoAfter() const;
     // The held quests it may still finish in this world, those set aside
     // for a while among them: all but a done one its solver would not take
-    // and one its hunt found it cannot finish (given up next).
-    int questsLeftToDo() const;
+    // and one its hunt found it cannot finish (given up next). Without
+    // preyGoneCounts, one whose prey is nowhere now is left out too.
+    int questsLeftToDo(bool preyGoneCounts = true) const;
     bool setAside(int id) const;
     // A quest offered by a living person it can talk to that it would take
     // (see questRank).

@@ -144,9 +144,13 @@ bool SelfPlayer::dueToMoveOn()
     // the stall. A world not outgrown is spent too when no quest on offer
     // is one it would take (all on or behind levels it keeps dying on):
     // its cleared levels bring no new foes. So is one whose push has no
-    // level left to die on: it takes no quest while it pushes.
+    // level left to die on: it takes no quest while it pushes. Outgrown, a
+    // quest whose prey is nowhere keeps it no longer: what dies where the
+    // quest is comes back, but it hunts no prey there, so none dies, and a
+    // level short of a harder world it trained an hour on cleared levels.
     const bool outgrown = bot.journey.worldOutgrown();
-    const bool spent = bot.tally.framesWithoutProgress() >= kSpentFrames && bot.quests.questsLeftToDo() == 0;
+    const bool spent = bot.tally.framesWithoutProgress() >= kSpentFrames &&
+                       bot.quests.questsLeftToDo(/*preyGoneCounts=*/!outgrown) == 0;
     if (!player->isAlive() || !(outgrown ? bot.journey.harderWorldOpen() || spent
                                          : (spent && !bot.quests.questOnOffer()) || bot.push.stuck())) {
         m_dueSince = -1;
