@@ -145,9 +145,10 @@ bool SelfPlayer::dueToMoveOn()
     // is one it would take (all on or behind levels it keeps dying on):
     // its cleared levels bring no new foes. So is one whose push has no
     // level left to die on: it takes no quest while it pushes. Outgrown, a
-    // quest whose prey is nowhere keeps it no longer: what dies where the
-    // quest is comes back, but it hunts no prey there, so none dies, and a
-    // level short of a harder world it trained an hour on cleared levels.
+    // quest whose prey is nowhere keeps it no longer: a quest level's dead
+    // come back, but with no prey there it goes elsewhere and none dies
+    // there; a level short of a harder world, it trained half an hour on
+    // cleared levels.
     const bool outgrown = bot.journey.worldOutgrown();
     const bool spent = bot.tally.framesWithoutProgress() >= kSpentFrames &&
                        bot.quests.questsLeftToDo(/*preyGoneCounts=*/!outgrown) == 0;
