@@ -101,7 +101,7 @@ void Tally::count(Figures& figures)
         m_last.clear();
     }
     m_wasAlive = alive;
-    // The health of its last seconds, for a death's trace.
+    // Its last seconds (health, power, skills used), for a death's trace.
     if (alive && frame() % 10 == 0 && std::getenv("GLOAM_SELFPLAY_TRACE")) {
         m_last.push_back(
             {player()->getHealth(), player()->getStat(toIndex(CharacterStat::Power)), figures.hotBarUses});
