@@ -48,10 +48,13 @@ int Quests::questsLeftToDo(bool preyGoneCounts) const
 bool Quests::questOnOffer() const
 {
     Game& game = Game::get();
+    // Quests are taken on the town's errands: a giver on another level (a
+    // talking monster far off) is none it goes to, and counted, it kept a
+    // player without a quest in its world for an hour.
     for (int i = 0; i < Game::kMaxEntities; ++i) {
         auto* actor = dynamic_cast<Actor*>(game.getEntity(i));
         if (!actor || actor->getEntityNumber() == player()->getEntityNumber() || !actor->isAlive() ||
-            !canTalk(*actor) || player()->isEnemyOf(actor)) {
+            actor->getPosition().zone != 0 || !canTalk(*actor) || player()->isEnemyOf(actor)) {
             continue;
         }
         for (int id : game.collectQuestsOfferedBy(actor)) {

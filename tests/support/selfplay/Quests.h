@@ -59,8 +59,8 @@ public:
     // preyGoneCounts, one whose prey is nowhere now is left out too.
     int questsLeftToDo(bool preyGoneCounts = true) const;
     bool setAside(int id) const;
-    // A quest offered by a living person it can talk to that it would take
-    // (see questRank).
+    // A quest offered in the town by a living person it can talk to that it
+    // would take (see questRank).
     bool questOnOffer() const;
     void putAside(int id, int until) { m_setAside[id] = until; }
     // Two deaths on the way to one quest: it is set aside for a while, for
