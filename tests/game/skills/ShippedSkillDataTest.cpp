@@ -218,9 +218,9 @@ TEST_F(ShippedSkills, PriestHealTooltip)
     const std::string expected =
         "^f006Heal 2\nMends the wounds of the priest or a friend.\n\n"
         "Target: Self or friend\nRange: 0 to 20 feet\n\n"
-        "At current skill level (2)\nFaith needed: 12\nHealing: 45 + 10% of the target's maximum health\n"
+        "At current skill level (2)\nFaith needed: 12\nHealing: 45 + 5% of the target's maximum health\n"
         "Cast time: 2 seconds\n"
-        "\nAt next skill level (3)\nFaith needed: 14\nHealing: 60 + 10% of the target's maximum health\n"
+        "\nAt next skill level (3)\nFaith needed: 14\nHealing: 60 + 5% of the target's maximum health\n"
         "Cast time: 2 seconds\n"
         "Max skill level: 10\n"
         "Cost for next point: " +
@@ -228,8 +228,8 @@ TEST_F(ShippedSkills, PriestHealTooltip)
         "\n  Money: " + formatMoney(75) + formatColorCode(145);
     EXPECT_EQ(out, expected);
 
-    // The heal reaches a tenth of the target's maximum health on top, as
-    // the tooltip says: 45 + 16 on a target of 160.
+    // The heal reaches a twentieth of the target's maximum health on top,
+    // as the tooltip says: 45 + 8 on a target of 160.
     EXPECT_EQ(heal->getHealAmount(2, nullptr), 45);
 
     // A coating tells the poison its strike brings on each hit, as its
