@@ -228,8 +228,8 @@ TEST_F(ShippedSkills, PriestHealTooltip)
         "\n  Money: " + formatMoney(75) + formatColorCode(145);
     EXPECT_EQ(out, expected);
 
-    // The heal reaches a twentieth of the target's maximum health on top,
-    // as the tooltip says: 45 + 8 on a target of 160.
+    // Without a target the heal is its flat part alone; the twentieth of the
+    // target's maximum health the tooltip names comes on top of it.
     EXPECT_EQ(heal->getHealAmount(2, nullptr), 45);
 
     // A coating tells the poison its strike brings on each hit, as its
