@@ -159,6 +159,33 @@ bool Fights::drinkPotion()
     return true;
 }
 
+bool Fights::waitOutWounds()
+{
+    const int most = player()->getStat(toIndex(CharacterStat::MaxHealth));
+    const Covenant* own = player()->getCovenant();
+    if (!own || player()->getPosition().zone == own->housePosition.zone || most <= 0 ||
+        m_bot.push.pushing() || m_bot.raids.raidedNow() || m_bot.raids.homewardToRaid() ||
+        !m_ctx.carriedPotions().empty()) {
+        m_resting = false;
+        return false;
+    }
+    const int percent = player()->getHealth() * 100 / most;
+    if (m_resting && percent >= kRested) {
+        m_resting = false;
+        trace("has waited out its wounds");
+    }
+    if (!m_resting && percent >= kRestBelow) {
+        return false;
+    }
+    if (!m_resting) {
+        m_resting = true;
+        mirror()->setDestination(player()->getPosition(), true);
+        groundClick();
+        trace(formatString("waits out its wounds (health %d of %d)", player()->getHealth(), most).c_str());
+    }
+    return true;
+}
+
 bool Fights::isFightingSkill(const SkillBase& skill)
 {
     const SkillDefinition* d = skill.getDefinition();

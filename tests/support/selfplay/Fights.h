@@ -58,6 +58,12 @@ public:
     // it in its bag's window.
     bool drinkPotion();
 
+    // With no potion to drink, away from home and below kRestBelow of its
+    // health with no foe in reach, the player stands and waits out its
+    // wounds until kRested (a foe that comes is fought first): true while it
+    // waits.
+    bool waitOutWounds();
+
     bool ignores(int entity) const { return leftAlone(m_ignoredFoes, entity); }
     void ignore(int entity, int until) { m_ignoredFoes[entity] = until; }
 
@@ -98,6 +104,10 @@ private:
     // Raided at home, it fights only foes this near its stone: within the
     // reach in which a raid counts it by the stone.
     static constexpr float kRaidLeash = 600.0f;
+    // Percents of its health: going on at a third of it with no potion, a
+    // rogue met a pack of three and died four times on one level.
+    static constexpr int kRestBelow = 50;
+    static constexpr int kRested = 80;
 
     // A fight judged by the frames spent on its foe since its health last
     // fell; one not looked at for a minute starts afresh.
@@ -113,6 +123,7 @@ private:
     std::map<int, FoeFight> m_foeFights;
     std::map<int, int> m_ignoredFoes; // entity: until which frame
     int m_nextDrinkAt = 0;
+    bool m_resting = false;
 };
 
 } // namespace selfplay

@@ -110,6 +110,7 @@ bool Hunt::hunt()
         m_huntZone = here;
         m_lastPreyAt = frame();
         m_prey = -1;
+        m_preyTime.clear();
     }
     // A package is handed over before the hunt: its receiver waits on its
     // own, where a captive is freed once no foe stands near it.
@@ -206,13 +207,22 @@ bool Hunt::hunt()
     m_lastPreyAt = frame();
     if (prey != m_prey) {
         m_prey = prey;
-        m_preyUntil = frame() + 3 * kFramesPerMinute;
         trace(formatString("hunts %d", prey).c_str());
-    } else if (frame() > m_preyUntil) {
+    }
+    // Each prey keeps its own clock, begun when it was first hunted and
+    // begun again after a minute not hunted: two out of reach, nearest by
+    // turns, set each other's back, and the player hunted between them
+    // for half an hour.
+    std::erase_if(m_preyTime,
+                  [&](const auto& time) { return frame() - time.second.second > kFramesPerMinute; });
+    auto& [since, last] = m_preyTime.try_emplace(prey, frame(), frame()).first->second;
+    last = frame();
+    if (frame() - since > 3 * kFramesPerMinute) {
         // Out of reach for three minutes: another first.
         trace("leaves its prey");
         m_bot.fights.ignore(prey, frame() + 5 * kFramesPerMinute);
         m_leftPrey[prey] = frame() + 5 * kFramesPerMinute;
+        m_preyTime.erase(prey);
         m_prey = -1;
         return false;
     }

@@ -92,8 +92,8 @@ private:
     int m_lastPreyAt = 0;
     int m_huntZone = -1;
     int m_prey = -1;
-    int m_preyUntil = 0;
-    std::map<int, int> m_leftPrey; // prey the hunt left: until which frame
+    std::map<int, std::pair<int, int>> m_preyTime; // prey: since which frame hunted, last hunted
+    std::map<int, int> m_leftPrey;                 // prey the hunt left: until which frame
     int m_meeting = -1;
     int m_meetingSince = 0;     // when it began on the quest's person
     std::map<int, int> m_unmet; // quest id: the times its person was left unreached

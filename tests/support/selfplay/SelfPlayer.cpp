@@ -516,6 +516,10 @@ void SelfPlayer::decide(Figures& figures)
     if (bot.loot.pickUp(homeward, wanted)) {
         return;
     }
+    if (bot.fights.waitOutWounds()) {
+        c.branch = "wounds";
+        return;
+    }
     if (bot.gates.makingGate()) {
         c.branch = "gate";
         return;
